@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "catalogue/path_text.h"
 #include "platform/name_text.h"
 
 namespace ombrelta {
@@ -16,7 +17,7 @@ inline constexpr int kTableCapacity = ARRAYMAX - 1;
 // empty slot.
 struct BILLEDE {
   std::int32_t STOR = 0;
-  NameText NAVN;
+  PathText NAVN;
 };
 
 template <class T>

@@ -11,16 +11,25 @@ namespace {
 
 // The tests on the lower-cased name alone; they need no look at the entry.
 // `type` is "." followed by EXT.
-bool carries_type(std::string_view lowered, std::string_view type) {
-  if (lowered.starts_with("zdia")) return false;
-  if (lowered.find(type) == std::string_view::npos) return false;
-  return lowered.find("index.txt") == std::string_view::npos;
+bool carries_type(std::string_view name, std::string_view type) {
+  if (lower_starts_with(name, "zdia")) return false;
+  if (!lower_contains(name, type)) return false;
+  return !lower_contains(name, "index.txt");
 }
 
-// The part of the listed name that the cut at 255 bytes leaves after START:
-// only that part can differ from its lower-cased form.
-std::string_view kept_name(const NameText& path, std::string_view START) {
-  return START.size() < path.size() ? path.view().substr(START.size()) : std::string_view();
+// Only a plain folder is passed over for its attributes; an entry that the
+// listing tells is none needs no look.
+bool plain_folder(Platform& os, std::string_view START, const ListedName& listed) {
+  if (!listed.may_be_plain_folder) return false;
+  const auto entry = os.describe(START, listed.name);
+  return !entry || entry->attr == attr::kDirectory;
+}
+
+// The part of the listed name that the console line keeps: the line is the
+// path as a name text, cut at 255 bytes, and only that part of the name can
+// draw the warning.
+std::string_view kept_name(const NameText& shown, std::string_view START) {
+  return START.size() < shown.size() ? shown.view().substr(START.size()) : std::string_view();
 }
 
 }  // namespace
@@ -28,13 +37,13 @@ std::string_view kept_name(const NameText& path, std::string_view START) {
 int FINDHTM(Platform& os, Catalogue& cat, std::string_view START, std::string_view EXT) {
   int left_out = 0;
   const std::string type = "." + std::string(EXT);
-  for (const NameText& name : os.list(START)) {
-    if (!carries_type(ascii_lower(name.view()), type)) continue;
-    const auto entry = os.describe(START, name);
-    if (!entry || entry->attr == attr::kDirectory) continue;
-    const NameText path = join(START, name.view());
-    case_warning(os, kept_name(path, START), path.view(), cat.UPFILE);
-    if (!sorted_insert(cat.SORT, cat.FSORT, BILLEDE{0, path}, by_navn)) ++left_out;
+  for (const ListedName listed : os.list(START)) {
+    if (!carries_type(listed.name, type) || plain_folder(os, START, listed)) continue;
+    const NameText shown = join(START, listed.name);
+    case_warning(os, kept_name(shown, START), shown.view(), cat.UPFILE);
+    // The stored path is whole, so that its link leads to the file.
+    BILLEDE link{0, PathText(std::string(START).append(listed.name))};
+    if (!sorted_insert(cat.SORT, cat.FSORT, link, by_navn)) ++left_out;
   }
   return left_out;
 }

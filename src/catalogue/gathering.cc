@@ -1,6 +1,7 @@
 #include "catalogue/gathering.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "catalogue/case_warning.h"
@@ -14,13 +15,11 @@ namespace {
 constexpr std::array<std::string_view, 9> kDocumentTypes = {"doc", "txt", "mp",  "xls", "pp",
                                                             "pas", "exe", "swf", "wmv"};
 
-// The pages of one subdirectory. Its listing pattern is START and "*.*" as
-// one name text: a name so long that the cut takes the wildcard off lists
-// no page of the folder.
+// The pages of one subdirectory, whatever the length of its name: the folder
+// is named whole, never cut.
 int subdirectory_pages(Platform& os, Catalogue& cat, const NameText& dir) {
-  const NameText START = join(dir.view(), "/");
-  if (START.size() + 3 > NameText::kMax) return 0;
-  return FINDHTM(os, cat, START.view(), "htm");
+  const std::string START = std::string(dir.view()) + "/";
+  return FINDHTM(os, cat, START, "htm");
 }
 
 }  // namespace

@@ -8,33 +8,48 @@ namespace ombrelta {
 namespace {
 
 bool is_picture_name(std::string_view name) {
-  const std::string lower = ascii_lower(name);
-  return lower.find(".jp") != std::string::npos || lower.find(".gif") != std::string::npos;
+  return lower_contains(name, ".jp") || lower_contains(name, ".gif");
+}
+
+// A full table takes a picture only when it orders before the last one.
+bool takes_picture(const Catalogue& cat, std::string_view name) {
+  return cat.JPGNUM <= kTableCapacity || PathText(name) < cat.JPGS[kTableCapacity].NAVN;
 }
 
 }  // namespace
 
 void subdirectory_scan(Platform& os, Catalogue& cat) {
   int left_out = 0;
-  for (const NameText& name : os.list("")) {
-    // Dot names first: they cost no look at the entry's attributes.
-    if (name.empty() || name[0] == '.') continue;
+  for (const ListedName listed : os.list("")) {
+    const std::string_view name = listed.name;
+    // Dot names, and entries the listing tells are no plain folder, first:
+    // they cost no look at the entry's attributes.
+    if (name.empty() || name[0] == '.' || !listed.may_be_plain_folder) continue;
     const auto entry = os.describe("", name);
     if (!entry || entry->attr != attr::kDirectory) continue;
-    case_warning(os, name.view(), name.view(), cat.UPDIRS);
-    if (!sorted_insert(cat.DIRS, cat.DIRNUM, name, by_name)) ++left_out;
+    case_warning(os, name, name, cat.UPDIRS);
+    if (!sorted_insert(cat.DIRS, cat.DIRNUM, NameText(name), by_name)) ++left_out;
   }
   left_out_line(os, "Too many directories", left_out);
 }
 
 void picture_scan(Platform& os, Catalogue& cat) {
   int left_out = 0;
-  for (const NameText& name : os.list("")) {
-    if (!is_picture_name(name.view())) continue;
+  for (const ListedName listed : os.list("")) {
+    const std::string_view name = listed.name;
+    if (!is_picture_name(name)) continue;
+    // A picture that the full table leaves out needs no look at the entry:
+    // only its size would have come from there.
+    if (!takes_picture(cat, name)) {
+      case_warning(os, name, name, cat.UPFILE);
+      ++left_out;
+      continue;
+    }
     const auto entry = os.describe("", name);
     if (!entry) continue;
-    case_warning(os, name.view(), name.view(), cat.UPFILE);
-    if (!sorted_insert(cat.JPGS, cat.JPGNUM, BILLEDE{entry->size, name}, by_navn)) ++left_out;
+    case_warning(os, name, name, cat.UPFILE);
+    if (!sorted_insert(cat.JPGS, cat.JPGNUM, BILLEDE{entry->size, PathText(name)}, by_navn))
+      ++left_out;
   }
   left_out_line(os, "Too many pictures", left_out);
 }

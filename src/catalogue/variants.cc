@@ -32,10 +32,8 @@ void normalise(Platform& os, const NameText& D, std::string_view name) {
 std::optional<BILLEDE> copy_in(Platform& os, const NameText& D, std::string_view name) {
   const auto copy = os.lookup(in_folder(D, name));
   if (!copy) return std::nullopt;
-  NameText NAVN = D;
-  NAVN += '/';
-  NAVN += copy->name;
-  return BILLEDE{copy->size, NAVN};
+  // The whole path, so that the gallery's link leads to the copy.
+  return BILLEDE{copy->size, PathText(in_folder(D, copy->name.view()))};
 }
 
 }  // namespace

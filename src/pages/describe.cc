@@ -30,10 +30,10 @@ void read_until(TextInput& input, NameText& S, std::string_view marker) {
 
 }  // namespace
 
-NameText type_description(const NameText& P) {
+NameText type_description(std::string_view P) {
   NameText TITLE2;
   for (const TypeDescription& row : kDescriptions) {
-    if (P.contains(row.type)) TITLE2 = row.description;
+    if (P.find(row.type) != std::string_view::npos) TITLE2 = row.description;
   }
   return TITLE2;
 }

@@ -8,7 +8,7 @@ namespace ombrelta {
 // The description table: the description of the last type text that the path
 // holds (".doc", ".txt", ".xls", ".mp", ".pas", ".pp", ".exe", case-sensitive),
 // or an empty text.
-NameText type_description(const NameText& P);
+NameText type_description(std::string_view P);
 
 // Reads lines into S until one holds "<title>" (or the text ends); from such
 // a line, what stands between "<title>" and "</title>" (or the line's end)

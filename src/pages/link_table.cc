@@ -21,7 +21,7 @@ constexpr std::string_view kSlideshowRow =
 
 constexpr std::uint64_t k2GiB = std::uint64_t{1} << 31;
 
-void link_cell(PageStream& F2, const NameText& P) {
+void link_cell(PageStream& F2, const PathText& P) {
   F2.write("<td><a href=\"");
   F2.name(P.view());
   F2.write("\">");
@@ -31,7 +31,7 @@ void link_cell(PageStream& F2, const NameText& P) {
 
 // Opens P on the text input and reads its title or name as its type asks;
 // a document that cannot be opened says so instead.
-void read_description(Platform& os, Pages& pages, const NameText& P) {
+void read_description(Platform& os, Pages& pages, const PathText& P) {
   auto source = os.open_text(P.view());
   if (!source) {
     pages.TITLE2 = "could not be accessed";
@@ -51,7 +51,7 @@ std::string size_text(const Entry& entry) {
 
 // Date, time, "size" and size of the entry P names now; an entry that is not
 // found shows the values of an empty one.
-void date_and_size_cells(Platform& os, PageStream& F2, const NameText& P) {
+void date_and_size_cells(Platform& os, PageStream& F2, const PathText& P) {
   const Entry entry = os.lookup(P.view()).value_or(Entry{});
   const FileTime& FTID = entry.time;
   F2.write("<td>" + TAL(FTID.year, 4) + TAL(FTID.month, 2) + TAL(FTID.day, 2) + "</td><td>");
@@ -59,11 +59,11 @@ void date_and_size_cells(Platform& os, PageStream& F2, const NameText& P) {
   F2.write(size_text(entry) + "</td>");
 }
 
-void document_row(Platform& os, Pages& pages, const NameText& P) {
+void document_row(Platform& os, Pages& pages, const PathText& P) {
   pages.F2.write("<tr>");
   link_cell(pages.F2, P);
   pages.S.clear();
-  pages.TITLE2 = type_description(P);
+  pages.TITLE2 = type_description(P.view());
   read_description(os, pages, P);
   count_up(pages.DOCS);
   RTITLE(pages.F2, pages.TITLE2);

@@ -12,7 +12,7 @@ namespace {
 
 std::string page_name(std::uint32_t X) { return "zdia" + TAL(X, 4) + ".html"; }
 
-void slide_head(PageStream& F3, const NameText& SLN) {
+void slide_head(PageStream& F3, const PathText& SLN) {
   F3.write("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head>");
   F3.crlf();
   F3.write("<meta name=\"GENERATOR\" content=\"");
@@ -57,7 +57,7 @@ void slide_buttons(PageStream& F3, std::uint16_t X, int pictures) {
 }
 
 // The picture as its own link; the page's last line break is LF CR.
-void slide_picture(PageStream& F3, const NameText& SLN) {
+void slide_picture(PageStream& F3, const PathText& SLN) {
   F3.write("<center><a href=\"");
   F3.name(SLN.view());
   F3.write("\" target=\"_top\"><img src=\"");
@@ -68,7 +68,7 @@ void slide_picture(PageStream& F3, const NameText& SLN) {
 
 }  // namespace
 
-void SLIDE(Platform& os, const Catalogue& cat, std::uint16_t X, const NameText& SLN) {
+void SLIDE(Platform& os, const Catalogue& cat, std::uint16_t X, const PathText& SLN) {
   PageStream F3(os.create_page(page_name(X), Emptied::kAtClose));
   slide_head(F3, SLN);
   slide_buttons(F3, X, cat.JPGNUM - 1);

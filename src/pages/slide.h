@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "catalogue/catalogue.h"
-#include "platform/name_text.h"
+#include "catalogue/path_text.h"
 #include "platform/platform.h"
 
 namespace ombrelta {
@@ -12,6 +12,6 @@ namespace ombrelta {
 // picture file SLN under a row of Back, Exit and Next buttons (Back only
 // after the first page, Next only before the last). A failure to create,
 // write or close the page is a fatal file error.
-void SLIDE(Platform& os, const Catalogue& cat, std::uint16_t X, const NameText& SLN);
+void SLIDE(Platform& os, const Catalogue& cat, std::uint16_t X, const PathText& SLN);
 
 }  // namespace ombrelta

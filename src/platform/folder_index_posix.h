@@ -2,11 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/name_text.h"
+#include "platform/listing.h"
 
 namespace ombrelta {
 
@@ -18,10 +19,11 @@ bool listing_order(std::string_view a, std::string_view b);
 // case nor a later listing of the folder has to list it again. Kept right
 // across the renames and page creations of the run.
 //
-// The names are kept compactly, their bytes one after another, and in
-// listing order apart from "." and "..", which sort among the others here:
-// names equal ignoring case are then side by side, in listing order, and a
-// binary search finds them.
+// The names are kept compactly: their bytes one after another (NameRecords,
+// shared with the listings made from the index), and one position of four
+// bytes per name in listing order, apart from "." and "..", which sort among
+// the others here. Names equal ignoring case are then side by side, in
+// listing order, and a binary search finds them.
 class FolderIndex {
  public:
   // The names equal to a given name ignoring case: positions first to last - 1.
@@ -32,39 +34,31 @@ class FolderIndex {
   // An index of a folder that could not be listed: it knows no name.
   FolderIndex() = default;
 
-  // Filling from a listing: the names in any order, then seal().
-  void append(std::string_view name);
+  // Filling from a listing: the names in any order, each with what the
+  // listing told of its kind (ListedName), then seal().
+  void append(std::string_view name, bool may_be_plain_folder);
   void seal();
   // False for a folder that could not be listed.
   bool listed() const { return listed_; }
 
   Matches find(std::string_view name) const;
-  std::string_view at(std::size_t i) const {
-    return {bytes_.data() + names_[i].offset, names_[i].length};
-  }
+  std::string_view at(std::size_t i) const { return records_->at(names_[i]).name; }
+  // A name the run has made (a page, a rename's new name); its kind unknown.
   void add(std::string_view name);
   void remove(std::string_view name);
 
   // Every name in listing order, "." and ".." first.
-  std::vector<NameText> listing() const;
+  Listing listing() const;
 
  private:
-  struct Name {
-    std::uint32_t offset;
-    std::uint32_t length;
-    // The first eight upper-cased bytes as one number, the first byte
-    // highest: most comparisons need nothing more.
-    std::uint64_t prefix;
-  };
-
-  Name store(std::string_view name);
-  bool holds(std::string_view name) const;
+  // The position in names_ of exactly `name`, or names_.size().
+  std::size_t position_of(std::string_view name) const;
   // Drops the bytes of removed names once they are as many as the rest.
   void compact();
 
-  std::string bytes_;
+  std::shared_ptr<NameRecords> records_ = std::make_shared<NameRecords>();
   std::size_t unused_bytes_ = 0;
-  std::vector<Name> names_;
+  std::vector<std::uint32_t> names_;
   bool listed_ = false;
 };
 

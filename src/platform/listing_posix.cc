@@ -20,12 +20,17 @@ std::pair<std::string_view, std::string_view> split_path(std::string_view path) 
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+// What the listing tells of an entry: only a folder, or an entry of a kind
+// the file system does not tell, can have the attribute word 0x10. A file,
+// a FIFO or a symbolic link (0x400 whatever it leads to) cannot.
+bool may_be_plain_folder(unsigned char type) { return type == DT_DIR || type == DT_UNKNOWN; }
+
 // One listing of the folder, every entry, "." and ".." included.
 FolderIndex read_folder(std::string_view folder) {
   FolderIndex index;
   DIR* dir = opendir(folder_path(folder).c_str());
   if (dir == nullptr) return index;
-  while (const dirent* d = readdir(dir)) index.append(d->d_name);
+  while (const dirent* d = readdir(dir)) index.append(d->d_name, may_be_plain_folder(d->d_type));
   closedir(dir);
   index.seal();
   return index;
@@ -59,12 +64,10 @@ std::optional<Entry> PosixPlatform::entry_at(const std::string& path, std::strin
   return entry;
 }
 
-std::vector<NameText> PosixPlatform::list(std::string_view folder) {
-  return index_of(folder).listing();
-}
+Listing PosixPlatform::list(std::string_view folder) { return index_of(folder).listing(); }
 
-std::optional<Entry> PosixPlatform::describe(std::string_view folder, const NameText& name) {
-  return entry_at(std::string(folder) + name.str(), name.view());
+std::optional<Entry> PosixPlatform::describe(std::string_view folder, std::string_view name) {
+  return entry_at(std::string(folder).append(name), name);
 }
 
 FolderIndex& PosixPlatform::index_of(std::string_view folder) {

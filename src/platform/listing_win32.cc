@@ -14,28 +14,42 @@ constexpr std::string_view kWildcards = "*?<>\"";
 
 }  // namespace
 
-std::vector<NameText> Win32Platform::list(std::string_view folder) {
+Listing Win32Platform::list(std::string_view folder) {
   listed_folder_ = folder;
   listed_.clear();
-  std::vector<NameText> names;
+  Listing names;
   const std::string pattern = std::string(folder) + "*";
   WIN32_FIND_DATAA data;
   const HANDLE find = FindFirstFileA(pattern.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
-    names.emplace_back(std::string_view(data.cFileName));
-    listed_.emplace(data.cFileName, entry_of(data));
+    const std::uint32_t attr = data.dwFileAttributes;
+    names.add(data.cFileName, attr == FILE_ATTRIBUTE_DIRECTORY);
+    listed_.emplace(data.cFileName,
+                    Found{attr, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+                          (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                              data.ftLastWriteTime.dwLowDateTime});
   } while (FindNextFileA(find, &data));
   FindClose(find);
   return names;
 }
 
-std::optional<Entry> Win32Platform::describe(std::string_view folder, const NameText& name) {
+std::optional<Entry> Win32Platform::describe(std::string_view folder, std::string_view name) {
   if (folder == listed_folder_) {
-    if (auto it = listed_.find(name.str()); it != listed_.end()) return it->second;
+    if (auto it = listed_.find(std::string(name)); it != listed_.end()) {
+      const Found& found = it->second;
+      Entry entry;
+      entry.name = name;
+      entry.attr = found.attr;
+      entry.true_size = found.size;
+      entry.size = static_cast<std::int32_t>(static_cast<std::uint32_t>(found.size));
+      entry.time = local_file_time(FILETIME{static_cast<DWORD>(found.write_time),
+                                            static_cast<DWORD>(found.write_time >> 32)});
+      return entry;
+    }
   }
-  auto entry = lookup(std::string(folder) + name.str());
-  if (entry && entry->name != name) return std::nullopt;
+  auto entry = lookup(std::string(folder).append(name));
+  if (entry && entry->name.view() != name) return std::nullopt;
   return entry;
 }
 

@@ -57,6 +57,40 @@ std::string ascii_lower(std::string_view text) {
   return lower;
 }
 
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool lower_equal(std::string_view text, std::string_view part) {
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (lower(text[i]) != part[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool lower_starts_with(std::string_view text, std::string_view part) {
+  return text.size() >= part.size() && lower_equal(text, part);
+}
+
+bool lower_contains(std::string_view text, std::string_view part) {
+  if (part.empty()) return true;
+  if (part[0] < 'a' || part[0] > 'z') {
+    // A first byte that no capital stands for: the library finds it fast.
+    for (std::size_t i = text.find(part[0]);
+         i != std::string_view::npos && i + part.size() <= text.size();
+         i = text.find(part[0], i + 1)) {
+      if (lower_equal(text.substr(i), part)) return true;
+    }
+    return false;
+  }
+  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+    if (lower(text[i]) == part[0] && lower_equal(text.substr(i), part)) return true;
+  }
+  return false;
+}
+
 bool has_ascii_upper(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }

@@ -56,4 +56,9 @@ std::string ascii_lower(std::string_view text);
 // True when `text` holds a letter A to Z.
 bool has_ascii_upper(std::string_view text);
 
+// ascii_lower(text).find(part) != npos and ascii_lower(text).starts_with(part)
+// for a `part` without letters A to Z, without a lower-cased copy of `text`.
+bool lower_contains(std::string_view text, std::string_view part);
+bool lower_starts_with(std::string_view text, std::string_view part);
+
 }  // namespace ombrelta

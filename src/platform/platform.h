@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/listing.h"
 #include "platform/name_text.h"
 
 namespace ombrelta {
@@ -76,10 +76,10 @@ class Platform {
 
   // Names of every entry of `folder` in listing order ("." and ".." included
   // where the system lists them). A folder that cannot be listed gives none.
-  virtual std::vector<NameText> list(std::string_view folder) = 0;
+  virtual Listing list(std::string_view folder) = 0;
   // The details of an entry that a listing of `folder` delivered; nothing
   // when it has gone meanwhile.
-  virtual std::optional<Entry> describe(std::string_view folder, const NameText& name) = 0;
+  virtual std::optional<Entry> describe(std::string_view folder, std::string_view name) = 0;
   // Exact-path lookup: the entry whose name equals the last part of `path`
   // ignoring ASCII letter case. No pattern characters: "*" and "?" are bytes.
   virtual std::optional<Entry> lookup(std::string_view path) = 0;

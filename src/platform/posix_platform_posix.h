@@ -16,8 +16,8 @@ namespace ombrelta {
 // replace, read-only pages refused) made on top of POSIX calls.
 class PosixPlatform final : public Platform {
  public:
-  std::vector<NameText> list(std::string_view folder) override;
-  std::optional<Entry> describe(std::string_view folder, const NameText& name) override;
+  Listing list(std::string_view folder) override;
+  std::optional<Entry> describe(std::string_view folder, std::string_view name) override;
   std::optional<Entry> lookup(std::string_view path) override;
   void rename(std::string_view from, std::string_view to) override;
   void change_dir(std::string_view path) override;

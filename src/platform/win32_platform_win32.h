@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -12,8 +13,8 @@ namespace ombrelta {
 // system's own code (with the adaptations of error_map_win32.h).
 class Win32Platform final : public Platform {
  public:
-  std::vector<NameText> list(std::string_view folder) override;
-  std::optional<Entry> describe(std::string_view folder, const NameText& name) override;
+  Listing list(std::string_view folder) override;
+  std::optional<Entry> describe(std::string_view folder, std::string_view name) override;
   std::optional<Entry> lookup(std::string_view path) override;
   void rename(std::string_view from, std::string_view to) override;
   void change_dir(std::string_view path) override;
@@ -27,10 +28,17 @@ class Win32Platform final : public Platform {
   LocalTime now() override;
 
  private:
+  // What the find data told of an entry, without its name.
+  struct Found {
+    std::uint32_t attr = 0;
+    std::uint64_t size = 0;
+    std::uint64_t write_time = 0;  // FILETIME, as one number
+  };
+
   // The entries of the last listing, as its find data described them: the
   // details of a listed entry come from there, as they did in one record.
   std::string listed_folder_;
-  std::unordered_map<std::string, Entry> listed_;
+  std::unordered_map<std::string, Found> listed_;
 };
 
 }  // namespace ombrelta

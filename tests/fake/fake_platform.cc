@@ -183,21 +183,23 @@ Entry FakePlatform::entry_of(const FakeNode& node) {
   return e;
 }
 
-std::vector<NameText> FakePlatform::list(std::string_view folder) {
-  std::vector<NameText> out;
+Listing FakePlatform::list(std::string_view folder) {
+  Listing out;
   if (record("list " + std::string(folder))) return out;
   auto* entries = folder_entries(absolute(folder));
   if (!entries) return out;
-  out.emplace_back(".");
-  out.emplace_back("..");
-  for (const FakeNode& n : *entries) out.emplace_back(n.name);
+  out.add(".");
+  out.add("..");
+  for (const FakeNode& n : *entries) {
+    out.add(n.name, !listing_tells_kinds || n.attr == attr::kDirectory);
+  }
   return out;
 }
 
-std::optional<Entry> FakePlatform::describe(std::string_view folder, const NameText& name) {
-  const std::string path = std::string(folder) + name.str();
+std::optional<Entry> FakePlatform::describe(std::string_view folder, std::string_view name) {
+  const std::string path = std::string(folder).append(name);
   if (record("describe " + path)) return std::nullopt;
-  if (name.view() == "." || name.view() == "..") {
+  if (name == "." || name == "..") {
     Entry e;
     e.name = name;
     e.attr = attr::kDirectory;

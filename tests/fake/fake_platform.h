@@ -62,13 +62,16 @@ class FakePlatform final : public Platform {
   std::string console_input;     // what the wait for Enter reads
   int waits = 0;
   LocalTime clock{2026, 12, 11, 9, 5};
+  // When set, listings tell which entries cannot be plain folders (attribute
+  // word other than 0x10), as a system listing may; otherwise they never do.
+  bool listing_tells_kinds = false;
   std::string working_folder() const { return cwd_; }
   // The records starting with `prefix`.
   std::vector<std::string> ops_starting(const std::string& prefix) const;
 
   // --- Platform.
-  std::vector<NameText> list(std::string_view folder) override;
-  std::optional<Entry> describe(std::string_view folder, const NameText& name) override;
+  Listing list(std::string_view folder) override;
+  std::optional<Entry> describe(std::string_view folder, std::string_view name) override;
   std::optional<Entry> lookup(std::string_view path) override;
   void rename(std::string_view from, std::string_view to) override;
   void change_dir(std::string_view path) override;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/file_error.h"
-#include "platform/name_text.h"
+#include "platform/listing.h"
 #include "support/files.h"
 
 namespace ombrelta::testing {
@@ -38,9 +38,9 @@ class InTempFolder : public ::testing::Test {
   P os_;
 };
 
-inline std::vector<std::string> strings(const std::vector<NameText>& names) {
+inline std::vector<std::string> strings(const Listing& names) {
   std::vector<std::string> out;
-  for (const auto& n : names) out.push_back(n.str());
+  for (const ListedName listed : names) out.emplace_back(listed.name);
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ Catalogue gather(FakePlatform& os) {
 
 TEST(Gathering, ParentPagesButNeverTheWorkingFoldersOwnPages) {
   FakePlatform os;  // working folder /pics
-  for (const char* p : {"/index.html", "/zdia0001.html", "/ZDIA0002.HTML", "/notes.doc"}) os.add_file(p, 1);
-  for (const char* p : {"index.html", "zdia0001.html", "other.htm", "notes.txt.html"}) os.add_file(p, 1);
+  for (const char* p : {"/index.html", "/zdia0001.html", "/ZDIA0002.HTML", "/notes.doc"})
+    os.add_file(p, 1);
+  for (const char* p : {"index.html", "zdia0001.html", "other.htm", "notes.txt.html"})
+    os.add_file(p, 1);
   const Catalogue cat = gather(os);
   EXPECT_EQ(links(cat), (Names{"../index.html", "notes.txt.html"}));
   EXPECT_EQ(os.console, "");
@@ -55,21 +58,24 @@ TEST(Gathering, SubdirectoryPagesKeepTheirCaseAndWarnOnlyForTheName) {
 TEST(Gathering, TypesAreSubstringsOfTheLowerCasedName) {
   FakePlatform os;
   os.add_dir("sub");
-  for (const char* p : {"sub/a.html", "sub/notes.htm.bak", "sub/readme", "sub/htm"}) os.add_file(p, 1);
-  for (const char* p : {"s.mp3", "s.mp4", "s.MPG", "t.ppt", "t.pps", "w.docx", "x.xlsx", "p.pas", "p.pp",
-                        "e.exe", "f.swf", "v.wmv", "readme", "notes-txt", "doc", "a.jpg"}) {
+  for (const char* p : {"sub/a.html", "sub/notes.htm.bak", "sub/readme", "sub/htm"})
+    os.add_file(p, 1);
+  for (const char* p : {"s.mp3", "s.mp4", "s.MPG", "t.ppt", "t.pps", "w.docx", "x.xlsx", "p.pas",
+                        "p.pp", "e.exe", "f.swf", "v.wmv", "readme", "notes-txt", "doc", "a.jpg"}) {
     os.add_file(p, 1);
   }
   const Catalogue cat = gather(os);
-  EXPECT_EQ(links(cat), (Names{"e.exe", "f.swf", "p.pas", "p.pp", "s.MPG", "s.mp3", "s.mp4", "sub/a.html",
-                              "sub/notes.htm.bak", "t.pps", "t.ppt", "v.wmv", "w.docx", "x.xlsx"}));
+  EXPECT_EQ(links(cat),
+            (Names{"e.exe", "f.swf", "p.pas", "p.pp", "s.MPG", "s.mp3", "s.mp4", "sub/a.html",
+                   "sub/notes.htm.bak", "t.pps", "t.ppt", "v.wmv", "w.docx", "x.xlsx"}));
 }
 
 TEST(Gathering, IndexTxtAndZdiaNamesAreNeverGathered) {
   FakePlatform os;
   os.add_dir("sub");
-  for (const char* p : {"index.txt", "INDEX.TXT", "myindex.txt", "index.txt.doc", "MyIndex.Txt.mp3", "zdia.doc",
-                        "Zdiagram.txt", "sub/zdiagram.htm", "sub/index.txt.htm", "keep.txt"}) {
+  for (const char* p :
+       {"index.txt", "INDEX.TXT", "myindex.txt", "index.txt.doc", "MyIndex.Txt.mp3", "zdia.doc",
+        "Zdiagram.txt", "sub/zdiagram.htm", "sub/index.txt.htm", "keep.txt"}) {
     os.add_file(p, 1);
   }
   const Catalogue cat = gather(os);
@@ -96,6 +102,18 @@ TEST(Gathering, OnlyNamesThatPassTheNameTestsAreLookedAt) {
   EXPECT_EQ(os.ops_starting("describe"), Names{"describe b.doc"});
 }
 
+TEST(Gathering, OnlyWhatMayBeAPlainFolderIsLookedAtWhenTheListingTells) {
+  FakePlatform os;
+  os.listing_tells_kinds = true;
+  os.add_file("b.doc", 1);
+  os.add_file("link.doc", 0, attr::kReparsePoint);
+  os.add_dir("plain.doc");
+  os.add_dir("ro.doc", attr::kDirectory | attr::kReadOnly);
+  const Catalogue cat = gather(os);
+  EXPECT_EQ(os.ops_starting("describe"), Names{"describe plain.doc"});
+  EXPECT_EQ(links(cat), (Names{"b.doc", "link.doc", "ro.doc"}));
+}
+
 TEST(Gathering, ANameOfTwoTypesStandsTwiceAndWarnsTwice) {
   FakePlatform os;
   os.add_file("a.doc.txt", 1);
@@ -111,13 +129,14 @@ TEST(Gathering, OneOrderAcrossCallsAndWarningsInCallOrder) {
   FakePlatform os;
   os.add_dir("sub");
   os.add_dir("Photos");
-  for (const char* p : {"sub/p.htm", "Photos/p.htm", "sub.doc", "b.txt", "a.doc", "/index.html", "/Up.htm",
-                        "Sub.Doc", "Photos/Q.htm", "B.TXT"}) {
+  for (const char* p : {"sub/p.htm", "Photos/p.htm", "sub.doc", "b.txt", "a.doc", "/index.html",
+                        "/Up.htm", "Sub.Doc", "Photos/Q.htm", "B.TXT"}) {
     os.add_file(p, 1);
   }
   const Catalogue cat = gather(os);
-  EXPECT_EQ(links(cat), (Names{"../Up.htm", "../index.html", "B.TXT", "Photos/Q.htm", "Photos/p.htm", "Sub.Doc",
-                              "a.doc", "b.txt", "sub.doc", "sub/p.htm"}));
+  EXPECT_EQ(links(cat),
+            (Names{"../Up.htm", "../index.html", "B.TXT", "Photos/Q.htm", "Photos/p.htm", "Sub.Doc",
+                   "a.doc", "b.txt", "sub.doc", "sub/p.htm"}));
   EXPECT_EQ(os.console, "../Up.htm\a\nSub.Doc\a\nB.TXT\a\nPhotos/Q.htm\a\n");
 }
 
@@ -125,7 +144,7 @@ TEST(Gathering, ClearsTheVariantListFirst) {
   FakePlatform os;
   os.add_file("a.doc", 1);
   Catalogue cat;
-  for (int i = 0; i <= ARRAYMAX; ++i) cat.SORT[i] = BILLEDE{7, NameText("zz.jpg")};
+  for (int i = 0; i <= ARRAYMAX; ++i) cat.SORT[i] = BILLEDE{7, "zz.jpg"};
   cat.FSORT = 5;
   gather_links(os, cat);
   EXPECT_EQ(links(cat), Names{"a.doc"});
@@ -139,7 +158,8 @@ TEST(Gathering, TheRootFolderHasNoParentToSearch) {
     os.add_file("/pics/a.htm", 1);
     gather(os);
     EXPECT_EQ(os.ops_starting("list ../").size(), std::string(folder) == "/" ? 0u : 1u) << folder;
-    EXPECT_EQ(os.ops_starting("list ").front(), std::string(folder) == "/" ? "list " : "list ../") << folder;
+    EXPECT_EQ(os.ops_starting("list ").front(), std::string(folder) == "/" ? "list " : "list ../")
+        << folder;
   }
 }
 
@@ -153,30 +173,32 @@ TEST(Gathering, AFolderThatCannotBeListedAddsNothing) {
   EXPECT_EQ(links(cat), Names{"a.doc"});
 }
 
-TEST(Gathering, TheWarningLooksOnlyAtWhatTheCutLeavesOfTheName) {
+TEST(Gathering, PathsAreStoredWholeWhileTheWarningLineIsCutAt255Bytes) {
   FakePlatform os;
   const std::string dir(200, 'd');
   os.add_dir(dir);
   const std::string kept = std::string(50, 'p') + ".htm";  // 201 + 54 = 255 bytes
+  // The capital X lies past the cut: no warning. The Q lies within it.
   os.add_file(dir + "/" + kept + "X", 1);
   os.add_file(dir + "/" + std::string(49, 'p') + "Q.htm.bak", 1);
   const Catalogue cat = gather(os);
-  ASSERT_EQ(cat.FSORT, 3);
-  EXPECT_EQ(cat.SORT[1].NAVN.view(), dir + "/" + std::string(49, 'p') + "Q.htm");
-  EXPECT_EQ(cat.SORT[2].NAVN.view(), dir + "/" + kept);
+  EXPECT_EQ(links(cat),
+            (Names{dir + "/" + std::string(49, 'p') + "Q.htm.bak", dir + "/" + kept + "X"}));
   EXPECT_EQ(os.console, dir + "/" + std::string(49, 'p') + "Q.htm\a\n");
 }
 
-TEST(Gathering, ASubdirectoryNameThatLeavesNoRoomForThePatternIsNotListed) {
+TEST(Gathering, SubdirectoriesOfEveryNameLengthAreSearched) {
   FakePlatform os;
-  for (std::size_t length : {240u, 252u}) {
-    const std::string dir(length, 'd');
+  Names want;
+  for (std::size_t length : {240u, 252u, 255u}) {
+    const std::string dir(length, static_cast<char>('a' + length % 26));
     os.add_dir(dir);
     os.add_file(dir + "/p.htm", 1);
+    want.push_back(dir + "/p.htm");
   }
   const Catalogue cat = gather(os);
-  EXPECT_EQ(os.ops_starting("list d").size(), 1u);
-  EXPECT_EQ(links(cat), Names{std::string(240, 'd') + "/p.htm"});
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(links(cat), want);
 }
 
 TEST(Gathering, Over254EntriesAreCountedInOneLineAfterAllSearches) {

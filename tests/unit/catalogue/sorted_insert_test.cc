@@ -58,7 +58,7 @@ TEST(SortedInsert, FillSortedLeavesWhatInsertingEachInTurnLeaves) {
     std::vector<BILLEDE> entries;
     for (int i = 0; i < count; ++i) {
       const auto size = static_cast<std::int32_t>(random() % 9) - 3;
-      entries.push_back(BILLEDE{size, NameText("e" + std::to_string(i))});
+      entries.push_back(BILLEDE{size, PathText("e" + std::to_string(i))});
     }
     Table<BILLEDE> want{};
     std::uint8_t want_counter = 1;

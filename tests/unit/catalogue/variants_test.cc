@@ -22,7 +22,7 @@ using Variants = std::vector<std::pair<std::string, std::int32_t>>;
 Catalogue one_picture(const std::string& picture, std::int32_t size,
                       const std::vector<std::string>& dirs) {
   Catalogue cat;
-  cat.JPGS[1] = BILLEDE{size, NameText(picture)};
+  cat.JPGS[1] = BILLEDE{size, PathText(picture)};
   cat.JPGNUM = 2;
   for (const std::string& d : dirs) cat.DIRS[cat.DIRNUM++] = NameText(d);
   return cat;
@@ -175,6 +175,19 @@ TEST(VariantSearch, LongNamesAreLookedUpUncutSoNoOtherFileIsRenamed) {
   EXPECT_TRUE(os.ops_starting("rename").empty());
   EXPECT_TRUE(os.exists(cut));
   EXPECT_EQ(variants(cat), (Variants{{name, 100}}));
+}
+
+TEST(VariantSearch, CopyPathsPast255BytesAreStoredWhole) {
+  FakePlatform os;
+  const std::string name = std::string(246, 'L') + ".jpg";  // 250 bytes
+  const std::string dir = std::string(10, 't');
+  os.add_dir(dir);
+  os.add_file(dir + "/" + name, 10);
+  os.add_dir("thumbs");
+  os.add_file("thumbs/m_" + name, 5);
+  Catalogue cat = one_picture(name, 100, {dir, "thumbs"});
+  variant_search(os, cat, 1);
+  EXPECT_EQ(variants(cat), (Variants{{"thumbs/" + name, 5}, {dir + "/" + name, 10}, {name, 100}}));
 }
 
 TEST(VariantSearch, AFullListKeepsThe254SmallestFiles) {

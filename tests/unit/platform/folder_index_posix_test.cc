@@ -1,5 +1,7 @@
 // The folder index against the simple rules it stands in for: sorting a
 // listing, and a linear search for names equal ignoring case.
+#include "platform/folder_index_posix.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/folder_index_posix.h"
+#include "platform/name_text.h"
 
 namespace ombrelta {
 namespace {
 
-std::vector<std::string> strings(const std::vector<NameText>& names) {
+std::vector<std::string> strings(const Listing& names) {
   std::vector<std::string> out;
-  for (const auto& n : names) out.push_back(n.str());
+  for (const ListedName listed : names) out.emplace_back(listed.name);
   return out;
 }
 
@@ -52,7 +54,7 @@ TEST(FolderIndex, AgreesWithSortingAndLinearSearch) {
   for (int round = 0; round < 50; ++round) {
     std::vector<std::string> names = random_names(random, 2 + round * 3);
     FolderIndex index;
-    for (const std::string& n : names) index.append(n);
+    for (const std::string& n : names) index.append(n, true);
     index.seal();
     // Renames and new pages change the index as they change the folder.
     for (int change = 0; change < 5; ++change) {
@@ -75,6 +77,54 @@ TEST(FolderIndex, AgreesWithSortingAndLinearSearch) {
       EXPECT_EQ(matches(index, query), want) << query;
     }
   }
+}
+
+TEST(FolderIndex, SortsListingsThatComeInRunsOfEitherOrder) {
+  // Names sharing their first twelve bytes ignoring case, and others.
+  std::vector<std::string> sorted{".", ".."};
+  for (int i = 0; i < 3000; ++i) {
+    sorted.push_back((i % 2 ? "IMG_2024060" : "img_2024060") + std::to_string(i) + ".jpg");
+    if (i % 10 == 0) sorted.push_back("sub" + std::to_string(i));
+  }
+  std::sort(sorted.begin(), sorted.end(), listing_order);
+  const std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+  // As tmpfs lists: "." and "..", then the newest first, in two runs.
+  std::vector<std::string> two_runs{".", ".."};
+  for (const std::string& n : reversed) {
+    if (n.starts_with("sub")) two_runs.push_back(n);
+  }
+  for (const std::string& n : reversed) {
+    if (n.starts_with("img") || n.starts_with("IMG")) two_runs.push_back(n);
+  }
+  std::vector<std::string> pipe;  // up, then down
+  for (std::size_t i = 0; i < sorted.size(); i += 2) pipe.push_back(sorted[i]);
+  for (std::size_t i = sorted.size() - 1 - sorted.size() % 2; i < sorted.size(); i -= 2)
+    pipe.push_back(sorted[i]);
+  for (const auto& order : {sorted, reversed, two_runs, pipe}) {
+    ASSERT_EQ(order.size(), sorted.size());
+    FolderIndex index;
+    for (const std::string& n : order) index.append(n, true);
+    index.seal();
+    EXPECT_EQ(strings(index.listing()), sorted);
+  }
+}
+
+TEST(FolderIndex, TheListingKeepsWhatTheSystemToldOfEachEntry) {
+  FolderIndex index;
+  index.append("file", false);
+  index.append("..", true);
+  index.append("Dir", true);
+  index.append(".", true);
+  index.append("link", false);
+  index.seal();
+  index.add("made.html");  // a name the run made: nothing known of it
+  index.remove("link");
+  std::vector<std::pair<std::string, bool>> got;
+  for (const ListedName listed : index.listing())
+    got.emplace_back(listed.name, listed.may_be_plain_folder);
+  EXPECT_EQ(got,
+            (std::vector<std::pair<std::string, bool>>{
+                {".", true}, {"..", true}, {"Dir", true}, {"file", false}, {"made.html", true}}));
 }
 
 TEST(FolderIndex, AFolderThatCouldNotBeListedKnowsNoName) {
