@@ -12,7 +12,7 @@ namespace {
 // A picture without copies: the picture itself, no link, no border.
 void single_entry(PageStream& F2, const BILLEDE& picture) {
   F2.write("<img src=\"");
-  F2.name(picture.NAVN.view());
+  F2.link(picture.NAVN.view());
   F2.write("\" alt=\"");
   F2.name(picture.NAVN.view());
   F2.write(" ");
@@ -24,9 +24,9 @@ void single_entry(PageStream& F2, const BILLEDE& picture) {
 // The smallest file shown, linking to the second smallest; no line end.
 void linked_entry(PageStream& F2, const BILLEDE& shown, const BILLEDE& linked) {
   F2.write("<a href=\"");
-  F2.name(linked.NAVN.view());
+  F2.link(linked.NAVN.view());
   F2.write("\" target=\"_top\"><img src=\"");
-  F2.name(shown.NAVN.view());
+  F2.link(shown.NAVN.view());
   F2.write("\" alt=\"");
   F2.name(linked.NAVN.view());
   F2.write(" ");
@@ -38,7 +38,7 @@ void linked_entry(PageStream& F2, const BILLEDE& shown, const BILLEDE& linked) {
 void dot_links(PageStream& F2, const Table<BILLEDE>& SORT) {
   for (int k = 3; k <= ARRAYMAX && !SORT[k].NAVN.empty(); ++k) {
     F2.write("<a href=\"");
-    F2.name(SORT[k].NAVN.view());
+    F2.link(SORT[k].NAVN.view());
     F2.write("\">.</a>");
   }
 }

@@ -23,7 +23,7 @@ constexpr std::uint64_t k2GiB = std::uint64_t{1} << 31;
 
 void link_cell(PageStream& F2, const PathText& P) {
   F2.write("<td><a href=\"");
-  F2.name(P.view());
+  F2.link(P.view());
   F2.write("\">");
   F2.name(P.view());
   F2.write("</a></td>");

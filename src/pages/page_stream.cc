@@ -39,6 +39,32 @@ void PageStream::name(std::string_view path) {
   }
 }
 
+namespace {
+
+// True when the byte at `i` of a link's path is written as "%XX".
+bool percent_escaped(std::string_view path, std::size_t i) {
+  const auto b = static_cast<unsigned char>(path[i]);
+  if (b == '%' || b == '#' || b == '?' || b == '\\' || b < 32 || b == 127) return true;
+  return b == ' ' && (i == 0 || i + 1 == path.size());
+}
+
+}  // namespace
+
+void PageStream::link(std::string_view path) {
+  if (path.substr(0, path.find('/')).find(':') != std::string_view::npos) write("./");
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (!percent_escaped(path, i)) continue;
+    name(path.substr(from, i - from));
+    const auto b = static_cast<unsigned char>(path[i]);
+    const char escape[3] = {'%', kHex[b >> 4], kHex[b & 15]};
+    write(std::string_view(escape, 3));
+    from = i + 1;
+  }
+  name(path.substr(from));
+}
+
 void PageStream::flush() {
   if (length_ == 0) return;
   sink_->write(std::string_view(buffer_.get(), length_));

@@ -39,6 +39,14 @@ class PageStream {
   // A file name or relative path: byte for byte, but for the three bytes that
   // cannot stand in a Windows name and would end an attribute or open a tag.
   void name(std::string_view path);
+  // A file name or relative path as the value of an href or src, so that a
+  // browser asks for the file it names: the bytes it would take for the end
+  // of the path ("#", "?"), an escape ("%") or a separator ("\"), the control
+  // bytes, which it drops, and a blank at either end, which it trims, are
+  // written as "%" and two hex digits; a first segment holding ":" would be
+  // taken for a scheme ("javascript:"), so such a link starts with "./". The
+  // rest as name() writes it.
+  void link(std::string_view path);
 
   // Hands on what is buffered and closes the page.
   void close();

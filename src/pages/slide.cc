@@ -59,9 +59,9 @@ void slide_buttons(PageStream& F3, std::uint16_t X, int pictures) {
 // The picture as its own link; the page's last line break is LF CR.
 void slide_picture(PageStream& F3, const PathText& SLN) {
   F3.write("<center><a href=\"");
-  F3.name(SLN.view());
+  F3.link(SLN.view());
   F3.write("\" target=\"_top\"><img src=\"");
-  F3.name(SLN.view());
+  F3.link(SLN.view());
   F3.write("\"></a>\n\r</body></html>");
   F3.crlf();
 }

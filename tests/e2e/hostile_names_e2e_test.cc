@@ -1,9 +1,11 @@
 // Names no careful user would choose: every byte from 1 to 255 but "/",
 // names of 255 bytes, markup characters, wildcards and control bytes. Pages
-// escape only '"', '<' and '>'; the console shows control bytes as "?";
-// lookups take "*" and "?" as plain bytes.
+// escape only '"', '<' and '>' in names, and in links also what a browser
+// would not take as part of the path; the console shows control bytes as
+// "?"; lookups take "*" and "?" as plain bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "e2e/e2e.h"
@@ -23,6 +25,25 @@ std::string esc(const std::string& name) {
       out += "&gt;";
     } else {
       out += c;
+    }
+  }
+  return out;
+}
+
+// A path as the value of an href or src: "%XX" for "%", "#", "?", "\\",
+// control bytes and a blank at either end, "./" before a first segment with
+// ":", then the three entities.
+std::string link(const std::string& path) {
+  std::string out = path.substr(0, path.find('/')).find(':') != std::string::npos ? "./" : "";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto b = static_cast<unsigned char>(path[i]);
+    const bool end_blank = b == ' ' && (i == 0 || i + 1 == path.size());
+    if (b == '%' || b == '#' || b == '?' || b == '\\' || b < 32 || b == 127 || end_blank) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", b);
+      out += hex;
+    } else {
+      out += esc(std::string(1, path[i]));
     }
   }
   return out;
@@ -54,12 +75,13 @@ std::string gallery_of(const std::string& index) {
 }
 
 std::string linked(const std::string& picture, const std::string& copy, int size) {
-  return "<a href=\"" + esc(picture) + "\" target=\"_top\"><img src=\"" + esc(copy) + "\" alt=\"" +
-         esc(picture) + " " + std::to_string(size) + " bytes\" border=\"1\" vspace=\"1\"></a>\r\n";
+  return "<a href=\"" + link(picture) + "\" target=\"_top\"><img src=\"" + link(copy) +
+         "\" alt=\"" + esc(picture) + " " + std::to_string(size) +
+         " bytes\" border=\"1\" vspace=\"1\"></a>\r\n";
 }
 
 std::string single(const std::string& picture, int size) {
-  return "<img src=\"" + esc(picture) + "\" alt=\"" + esc(picture) + " " + std::to_string(size) +
+  return "<img src=\"" + link(picture) + "\" alt=\"" + esc(picture) + " " + std::to_string(size) +
          " bytes\">\r\n";
 }
 
@@ -69,7 +91,9 @@ std::string zdia(int X) {
 }
 
 TEST(HostileNamesE2e, EveryByteAndNamesOf255Bytes) {
-  if (under_wine()) GTEST_SKIP() << "names with bytes that Windows forbids (\" * < > ? | and control bytes) exist on Linux only";
+  if (under_wine())
+    GTEST_SKIP() << "names with bytes that Windows forbids (\" * < > ? | and control bytes) exist "
+                    "on Linux only";
   TempDir dir;
   write_file(dir / "index.txt", "");
   // Four groups of bytes together hold every byte from 1 to 255 but "/".
@@ -107,8 +131,8 @@ TEST(HostileNamesE2e, EveryByteAndNamesOf255Bytes) {
     EXPECT_EQ(read_file(dir / (folders[i] + "/" + pictures[i])), std::string(10 + i, 'c')) << i;
     const std::string slide = read_file(dir / zdia(i + 2));
     EXPECT_NE(slide.find("<title>" + esc(pictures[i]) + "</title>"), std::string::npos) << i;
-    EXPECT_NE(slide.find("<img src=\"" + esc(pictures[i]) + "\"></a>"), std::string::npos) << i;
-    EXPECT_NE(index.find("<tr><td><a href=\"" + esc(documents[i]) + "\">" + esc(documents[i]) +
+    EXPECT_NE(slide.find("<img src=\"" + link(pictures[i]) + "\"></a>"), std::string::npos) << i;
+    EXPECT_NE(index.find("<tr><td><a href=\"" + link(documents[i]) + "\">" + esc(documents[i]) +
                          "</a></td><td>Text file</td>"),
               std::string::npos)
         << i;
@@ -120,7 +144,9 @@ TEST(HostileNamesE2e, EveryByteAndNamesOf255Bytes) {
 }
 
 TEST(HostileNamesE2e, MarkupWildcardsAndControlBytes) {
-  if (under_wine()) GTEST_SKIP() << "names with bytes that Windows forbids (\" * < > ? | and control bytes) exist on Linux only";
+  if (under_wine())
+    GTEST_SKIP() << "names with bytes that Windows forbids (\" * < > ? | and control bytes) exist "
+                    "on Linux only";
   TempDir dir;
   write_file(dir / "index.txt", "");
   const std::string quoted = "q \"<b>\" & r.jpg";
@@ -143,8 +169,11 @@ TEST(HostileNamesE2e, MarkupWildcardsAndControlBytes) {
   const std::string index = read_file(dir / "index.html");
   EXPECT_EQ(gallery_of(index), linked("a*.jpg", "thumbs/a*.jpg", 100) + single("a?.jpg", 100) +
                                    linked(quoted, "thumbs/" + quoted, 100) + single("x*.jpg", 100));
-  EXPECT_NE(index.find("<tr><td><a href=\"W &quot;&lt;&&gt;&quot; \x1b[1m*?.txt\">"),
-            std::string::npos);
+  EXPECT_NE(
+      index.find(
+          "<tr><td><a href=\"W &quot;&lt;&&gt;&quot; %1B[1m*%3F.txt\">W &quot;&lt;&&gt;&quot; "
+          "\x1b[1m*?.txt</a>"),
+      std::string::npos);
   EXPECT_NE(read_file(dir / zdia(3)).find("<title>q &quot;&lt;b&gt;&quot; & r.jpg</title>"),
             std::string::npos);
   EXPECT_TRUE(exists(dir / "thumbs/m_xy.jpg")) << "no pattern renamed it";
