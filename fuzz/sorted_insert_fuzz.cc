@@ -58,7 +58,8 @@ void check_table(const std::vector<Arrival>& arrivals, Before before, const char
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzBytes in(data, size);
   // Names of a few bytes from a small alphabet meet each other often; a high
-  // length byte gives long names, cut at 255 when joined.
+  // length byte gives long names. A name text joined from two is cut at 255
+  // bytes; a stored path is the whole of both, up to 510 bytes.
   std::vector<Arrival> arrivals;
   while (!in.empty() && arrivals.size() < 600) {
     const unsigned char length = in.byte();
@@ -67,14 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const NameText text = join(name, name);
     FUZZ_CHECK(text.size() == std::min<std::size_t>(2 * name.size(), 255), "join cuts at 255");
     FUZZ_CHECK(text.view() == (name + name).substr(0, 255), "join keeps the first 255 bytes");
-    arrivals.push_back({BILLEDE{size_key, NameText(name)}, static_cast<int>(arrivals.size())});
+    const std::string path = (length & 1) != 0 ? name + name : name;
+    arrivals.push_back({BILLEDE{size_key, PathText(path)}, static_cast<int>(arrivals.size())});
   }
-  // The comparison against the reference, for neighbours and the texts joined.
+  // The comparisons against the reference, for neighbours, of paths and of
+  // name texts alike.
   for (std::size_t i = 1; i < arrivals.size(); ++i) {
-    const NameText& a = arrivals[i - 1].entry.NAVN;
-    const NameText& b = arrivals[i].entry.NAVN;
-    FUZZ_CHECK((a < b) == reference_less(a.str(), b.str()), "name order");
-    FUZZ_CHECK((a == b) == (a.str() == b.str()), "name equality");
+    const PathText& a = arrivals[i - 1].entry.NAVN;
+    const PathText& b = arrivals[i].entry.NAVN;
+    FUZZ_CHECK((a < b) == reference_less(a.str(), b.str()), "path order");
+    FUZZ_CHECK((a == b) == (a.str() == b.str()), "path equality");
+    if (a.size() <= NameText::kMax && b.size() <= NameText::kMax) {
+      FUZZ_CHECK((NameText(a.view()) < NameText(b.view())) == (a < b), "name text order");
+    }
   }
   check_table(arrivals, by_navn, "by name");
   check_table(arrivals, by_stor, "by size");

@@ -1,8 +1,8 @@
 // A whole run on a fake folder tree decoded from the input: names, attribute
-// words, sizes, contents, an argument and injected faults. Whatever happens,
-// no file is lost or doubled, no failure is reported as success, the console
-// shows no control byte of a name, and nothing happens after a fatal error
-// but its report.
+// words, sizes, contents, an argument (some longer than 255 bytes) and
+// injected faults. Whatever happens, no file is lost or doubled, no failure
+// is reported as success, the console shows no control byte of a name, and
+// nothing happens after a fatal error but its report.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,8 +32,16 @@ constexpr std::array<int, 10> kNumbers = {2, 3, 5, 6, 19, 29, 30, 31, 109, 112};
 constexpr std::array<const char*, 12> kPrefixes = {"rename ", "write zdia", "read ", "list ", "open ", "lookup ",
                                                    "console", "create zdia", "close index.html", "describe ",
                                                    "full path", "write index.html"};
-constexpr std::array<const char*, 8> kArguments = {"", "", "", "", "-?", "sub\\", "\\x.jpg", "gone\\"};
 // clang-format on
+
+// The first argument; two are longer than a name text: a folder part of 300
+// bytes (refused, error 206) and a "?" past byte 255 (help).
+std::string decode_argument(FuzzBytes& in) {
+  static const std::string kLong(300, 's');
+  static const std::array<std::string, 8> kArguments = {
+      "", "", kLong + "\\x.jpg", kLong + "\\?", "-?", "sub\\", "\\x.jpg", "gone\\"};
+  return kArguments[in.byte() % kArguments.size()];
+}
 
 std::string decode_name(FuzzBytes& in) {
   std::string name;
@@ -136,7 +144,7 @@ bool console_is_clean(const std::string& console) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzBytes in(data, size);
-  const std::string argument = kArguments[in.byte() % kArguments.size()];
+  const std::string argument = decode_argument(in);
   FakePlatform os;
   os.add_dir("/pics/sub");
   const Faults faults = decode_faults(in, os);

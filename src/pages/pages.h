@@ -12,7 +12,7 @@ namespace ombrelta {
 // The program-wide state of the page writers for one run.
 struct Pages {
   PageStream F2;     // the index page, open from its creation to the footer
-  NameText S;        // scratch text: the argument, later a document's line
+  NameText S;        // scratch text: a document's line
   NameText TITLE;    // the page title, the first line of "index.txt"
   bool NINDEX = false;  // "index.txt" could not be opened
   NameText TITLE2;   // the description of the current table row

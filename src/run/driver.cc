@@ -18,12 +18,15 @@ namespace ombrelta {
 namespace {
 
 // A path argument: everything before its last backslash becomes the working
-// folder (nothing changes when that is empty), and the console says so.
-void change_folder(Platform& os, NameText& S) {
-  while (!S.empty() && S[S.size() - 1] != '\\') S.erase(S.size() - 1, 1);
-  S.erase(S.size() - 1, 1);
-  if (!S.empty()) os.change_dir(S.view());
-  os.console_line(console_safe(join(kDirectoryChanged, S.view()).view()));
+// folder (nothing changes when that is empty), and the console says so, in a
+// line cut at 255 bytes. The argument itself is never cut: a folder part too
+// long for a name text is refused before anything changes, as cut it would
+// name another folder.
+void change_folder(Platform& os, std::string_view argument) {
+  const std::string_view S = argument.substr(0, argument.rfind('\\'));
+  if (S.size() > NameText::kMax) fail(error::kNameTooLong, S);
+  if (!S.empty()) os.change_dir(S);
+  os.console_line(console_safe(join(kDirectoryChanged, S).view()));
 }
 
 // Phase 2: the index page, or the message when it cannot be created.
@@ -54,12 +57,11 @@ void finish(Platform& os, const Catalogue& cat, Pages& pages) {
 
 int run_phases(Platform& os, std::string_view argument, Catalogue& cat, Pages& pages) {
   os.console_line(NAME);
-  pages.S = argument;
-  if (pages.S.contains("?")) {
+  if (argument.find('?') != std::string_view::npos) {
     for (std::string_view line : kHelpText) os.console_line(line);
     return kExitHelp;
   }
-  if (pages.S.contains("\\")) change_folder(os, pages.S);
+  if (argument.find('\\') != std::string_view::npos) change_folder(os, argument);
   if (!create_index_page(os, pages)) return kExitUnableToCreate;
 
   subdirectory_scan(os, cat);

@@ -8,7 +8,7 @@
 
 namespace ombrelta {
 
-// One whole run with the first command-line argument; returns the exit
+// One whole run with the first command-line argument, never cut; returns the exit
 // status. A fatal file error is reported here, once.
 int run(Platform& os, std::string_view argument);
 

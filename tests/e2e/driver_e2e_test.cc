@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "e2e/e2e.h"
 
 namespace ombrelta::e2e {
@@ -79,9 +84,9 @@ TEST(DriverE2e, PathArgumentsChangeToTheFolderPart) {
     const char* line;        // after "Directory changed to : "
     const char* index_page;  // where the index page is written
   };
-  for (const Case& c : {Case{"photos\\summer\\beach.jpg", "photos\\summer", "photos/summer/index.html"},
-                        Case{"photos\\", "photos", "photos/index.html"},
-                        Case{"\\beach.jpg", "", "index.html"}}) {
+  for (const Case& c :
+       {Case{"photos\\summer\\beach.jpg", "photos\\summer", "photos/summer/index.html"},
+        Case{"photos\\", "photos", "photos/index.html"}, Case{"\\beach.jpg", "", "index.html"}}) {
     TempDir dir;
     make_dir(dir / "photos/summer");
     const RunResult r = run_ombrelta(dir.path(), {c.arg});
@@ -90,6 +95,51 @@ TEST(DriverE2e, PathArgumentsChangeToTheFolderPart) {
         << c.arg;
     EXPECT_EQ(r.status, 0) << c.arg;
     EXPECT_TRUE(exists(dir / c.index_page)) << c.arg;
+  }
+}
+
+// Every file below `root` with its bytes, to tell that a run changed nothing.
+std::map<std::string, std::string> tree_of(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    files[e.path().string()] =
+        e.is_regular_file() ? testing::read_file(e.path().string()) : "(folder)";
+  }
+  return files;
+}
+
+TEST(DriverE2e, LongArgumentsAreNeverCut) {
+  const std::string a200(200, 'a'), b100(100, 'b'), x300(300, 'x');
+  struct Case {
+    std::string arg;
+    int status;
+    std::string out;  // after the banner
+  };
+  const std::vector<Case> cases{
+      // Cut at 255 bytes, these named the folder photos\aaa... and the current
+      // folder: each was indexed and its m_ copy renamed.
+      {"photos\\" + a200 + "\\" + b100 + "\\", 206,
+       "Runtime error 206 (name too long: photos\\" + a200 + "\\" + b100 + ")\n"},
+      {x300 + "\\beach.jpg", 206, "Runtime error 206 (name too long: " + x300 + ")\n"},
+      {x300 + "\\?", 1, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const std::string& folder : {dir.path(), dir / ("photos/" + a200)}) {
+      write_file(folder + "/index.html", "made by hand");
+      write_file(folder + "/old.jpg", "picture");
+      write_file(folder + "/thumbs/m_old.jpg", "copy");
+    }
+    make_dir(dir / ("photos/" + a200 + "/" + b100));
+    const auto before = tree_of(dir.path());
+    const RunResult r = run_ombrelta(dir.path(), {c.arg});
+    EXPECT_EQ(r.status, c.status) << c.arg.size();
+    if (c.status == 1) {
+      EXPECT_EQ(r.out, kBanner + kHelp);
+    } else {
+      EXPECT_EQ(r.out, kBanner + c.out);
+    }
+    EXPECT_EQ(tree_of(dir.path()), before) << c.arg.size();
   }
 }
 
@@ -114,7 +164,8 @@ TEST(DriverE2e, MissingFolderIsRuntimeError3) {
 void run_with_blocked_index_page(const TempDir& dir) {
   write_file(dir / "Upper.jpg", "jpeg");
   const RunResult r = run_ombrelta(dir.path());
-  EXPECT_EQ(r.out, kBanner + std::string("Unable to create index.html\a\n")) << "no case warnings yet";
+  EXPECT_EQ(r.out, kBanner + std::string("Unable to create index.html\a\n"))
+      << "no case warnings yet";
   EXPECT_EQ(r.status, 1);
 }
 
@@ -142,9 +193,10 @@ TEST(DriverE2e, CaseWarningSummaryWaitsForEnter) {
   make_dir(work + "/Sub");
   make_dir(work + "/thumbs");
   const RunResult r = run_ombrelta(work, {}, "\n");
-  EXPECT_EQ(r.out, kBanner + std::string("Sub\a\nSummer.jpg\a\n"
-                                         "1 files and 1 directories upcase\a\n"
-                                         "3 files and 2 directories plus 0 other documents found\n\n"));
+  EXPECT_EQ(r.out,
+            kBanner + std::string("Sub\a\nSummer.jpg\a\n"
+                                  "1 files and 1 directories upcase\a\n"
+                                  "3 files and 2 directories plus 0 other documents found\n\n"));
   EXPECT_EQ(r.status, 0);
 }
 
@@ -157,14 +209,16 @@ TEST(DriverE2e, SummaryCountsPicturesSubdirectoriesAndTableRows) {
     write_file(work + "/" + p, "text");
   }
   const RunResult r = run_ombrelta(work, {}, "\n");
-  EXPECT_EQ(r.out, kBanner + std::string("Summer.jpg\a\n"
-                                         "1 files and 0 directories upcase\a\n"
-                                         "3 files and 2 directories plus 4 other documents found\n\n"));
+  EXPECT_EQ(r.out,
+            kBanner + std::string("Summer.jpg\a\n"
+                                  "1 files and 0 directories upcase\a\n"
+                                  "3 files and 2 directories plus 4 other documents found\n\n"));
   EXPECT_EQ(r.status, 0);
 }
 
 TEST(DriverE2e, ControlBytesInTheFolderLineAreShownAsQuestionMarks) {
-  if (under_wine()) GTEST_SKIP() << "Windows names hold no control bytes: the folder change fails (error 123)";
+  if (under_wine())
+    GTEST_SKIP() << "Windows names hold no control bytes: the folder change fails (error 123)";
   TempDir dir;
   make_dir(dir / "a\x1b[31m");
   const RunResult r = run_ombrelta(dir.path(), {"a\x1b[31m\\"});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fake/fake_platform.h"
 
@@ -33,8 +34,7 @@ TEST(Driver, PathArgumentChangesToItsFolderPart) {
     const char* line;    // what follows "Directory changed to : "
   };
   for (const Case& c : {Case{"\\photos\\summer\\beach.jpg", "/photos/summer", "\\photos\\summer"},
-                        Case{"\\photos\\", "/photos", "\\photos"},
-                        Case{"\\beach.jpg", "/pics", ""},
+                        Case{"\\photos\\", "/photos", "\\photos"}, Case{"\\beach.jpg", "/pics", ""},
                         Case{"summer\\", "/pics/summer", "summer"}}) {
     FakePlatform os;
     os.add_dir("/photos/summer");
@@ -63,13 +63,44 @@ TEST(Driver, MissingFolderIsAFatalErrorBeforeAnyPage) {
   EXPECT_TRUE(os.ops_starting("create").empty());
 }
 
-TEST(Driver, ArgumentIsCutAt255Bytes) {
-  FakePlatform os;
-  const std::string folder(250, 'f');
-  os.add_dir("/pics/" + folder);
-  // The backslash at byte 251 survives the cut, the rest of the argument does not.
-  EXPECT_EQ(run(os, folder + "\\" + std::string(100, 'x')), 0);
-  EXPECT_EQ(os.working_folder(), "/pics/" + folder);
+TEST(Driver, TheArgumentIsNeverCut) {
+  const std::string a200(200, 'a'), b100(100, 'b'), f250(250, 'f'), f255(255, 'f');
+  struct Case {
+    std::string arg;
+    int status;
+    std::string folder;   // the working folder afterwards
+    std::string console;  // after the banner
+  };
+  const std::vector<Case> cases{
+      // A folder part of up to 255 bytes, with or without more after it.
+      {f250 + "\\" + std::string(100, 'x'), 0, "/pics/" + f250,
+       "Directory changed to : " + f250.substr(0, 232) + "\n" + kNoIndexText},
+      {f255 + "\\", 0, "/pics/" + f255,
+       "Directory changed to : " + f255.substr(0, 232) + "\n" + kNoIndexText},
+      // "?" anywhere, however far in, asks for help.
+      {std::string(300, 'x') + "?", 1, "/pics", ""},
+      // A longer folder part would be another folder once cut: refused.
+      {"photos\\" + a200 + "\\" + b100 + "\\", 206, "/pics",
+       "Runtime error 206 (name too long: photos\\" + a200 + "\\" + b100 + ")\n"},
+      {std::string(256, 'x') + "\\", 206, "/pics",
+       "Runtime error 206 (name too long: " + std::string(256, 'x') + ")\n"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform os;
+    os.add_dir("/pics/" + f250);
+    os.add_dir("/pics/" + f255);
+    os.add_dir("/pics/photos/" + a200 + "/" + b100);
+    EXPECT_EQ(run(os, c.arg), c.status) << c.arg.size();
+    EXPECT_EQ(os.working_folder(), c.folder) << c.arg.size();
+    if (c.status == 1) {
+      EXPECT_TRUE(os.console.starts_with(kBanner + "\nOmbrelta is the successor"));
+    } else {
+      EXPECT_EQ(os.console, kBanner + c.console) << c.arg.size();
+    }
+    if (c.status != 0) {
+      EXPECT_EQ(os.ops_starting("console").size(), os.ops.size()) << "nothing else";
+    }
+  }
 }
 
 TEST(Driver, UnableToCreateTheIndexPage) {
@@ -112,8 +143,8 @@ TEST(Driver, FailingOperationsEndTheRunWithTheirNumber) {
     const char* op;
     int number;
   };
-  for (const Case& c : {Case{"console", 112}, Case{"chdir", 5},
-                        Case{"close index.html", 19}, Case{"console input", 6}}) {
+  for (const Case& c : {Case{"console", 112}, Case{"chdir", 5}, Case{"close index.html", 19},
+                        Case{"console input", 6}}) {
     FakePlatform os;
     os.add_dir("/pics/sub");
     os.add_file("Upper.jpg", 1);
@@ -125,7 +156,8 @@ TEST(Driver, FailingOperationsEndTheRunWithTheirNumber) {
     ASSERT_NE(failed, os.ops.end()) << c.op;
     for (auto it = failed + 1; it != os.ops.end(); ++it) EXPECT_EQ(*it, "console") << c.op;
     if (std::string(c.op) != "console") {
-      EXPECT_NE(os.console.find("Runtime error " + std::to_string(c.number) + " ("), std::string::npos)
+      EXPECT_NE(os.console.find("Runtime error " + std::to_string(c.number) + " ("),
+                std::string::npos)
           << os.console;
     }
   }
