@@ -1,7 +1,7 @@
 // A whole run on a fake folder tree decoded from the input: names, attribute
 // words, sizes, contents, an argument (some longer than 255 bytes) and
 // injected faults. Whatever happens, no file is lost or doubled, no failure
-// is reported as success, the console shows no control byte of a name, and
+// is reported as success, the console shows no control of a name, and
 // nothing happens after a fatal error but its report.
 #include <array>
 #include <cstdint>
@@ -132,10 +132,13 @@ Faults decode_faults(FuzzBytes& in, FakePlatform& os) {
   return f;
 }
 
+// No control byte but the line ends and bells, and no C1 control in UTF-8.
 bool console_is_clean(const std::string& console) {
-  for (char c : console) {
-    const auto b = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < console.size(); ++i) {
+    const auto b = static_cast<unsigned char>(console[i]);
     if ((b < 32 && b != '\n' && b != '\a') || b == 127) return false;
+    const auto next = i + 1 < console.size() ? static_cast<unsigned char>(console[i + 1]) : 0;
+    if (b == 0xC2 && next >= 0x80 && next <= 0x9F) return false;
   }
   return true;
 }

@@ -113,7 +113,8 @@ class Platform {
 };
 
 // A name or path as it may be shown on the console: every control byte
-// (1 to 31 and 127) becomes "?", so a name cannot steer the terminal.
+// (1 to 31 and 127) becomes "?", and so does each C1 control in UTF-8 (the
+// byte pairs C2 80 to C2 9F), so a name cannot steer the terminal.
 std::string console_safe(std::string_view name);
 
 }  // namespace ombrelta

@@ -181,5 +181,22 @@ TEST(HostileNamesE2e, MarkupWildcardsAndControlBytes) {
   EXPECT_EQ(read_file(dir / "thumbs/ab.jpg"), "matches a*.jpg and a?.jpg only as patterns");
 }
 
+TEST(HostileNamesE2e, C1ControlsInUtf8AreShownAsOneQuestionMark) {
+  if (under_wine()) GTEST_SKIP() << "a Windows name holds no UTF-8 byte pair C2 9B";
+  TempDir dir;
+  const std::string folder =
+      "d\xC2\x9B"
+      "1m";
+  write_file(dir / (folder + "/index.txt"), "");
+  write_file(dir / (folder + "/Csi\xC2\x9B"
+                             "31m\xC2\x85.jpg"),
+             "jpeg");
+  const RunResult r = run_ombrelta(dir.path(), {folder + "\\"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(kBanner) + "Directory changed to : d?1m\n" + "Csi?31m?.jpg\a\n" +
+                       "1 files and 0 directories upcase\a\n" +
+                       "1 files and 0 directories plus 0 other documents found\n\n");
+}
+
 }  // namespace
 }  // namespace ombrelta::e2e
