@@ -1,8 +1,9 @@
 // The checks a person would make by clicking through a generated gallery:
-// every picture shows, every link leads to a file, the slideshow walks from
-// the first page to the last and back, and Exit returns to the index page.
-// They collect problems instead of stopping at the first, so a broken copy
-// can be shown to fail them.
+// every picture shows, every link leads to a file of the site (no other
+// scheme such as javascript:, no other machine, nothing outside the site's
+// folder tree), the slideshow walks from the first page to the last and back,
+// and Exit returns to the index page. They collect problems instead of
+// stopping at the first, so a broken copy can be shown to fail them.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -26,20 +27,41 @@ function isFile(url) {
   }
 }
 
-// Checks the pictures and links of the page shown now; returns them.
-async function checkShownPage(page, problems) {
+// True when `url` is a file address inside the folder `tree`.
+function inTree(url, tree) {
+  if (!url.startsWith('file:')) return false;
+  try {
+    const file = fileURLToPath(url);
+    return file.startsWith(tree + path.sep);
+  } catch {
+    return false; // a file address naming another machine
+  }
+}
+
+// Checks the pictures and links of the page shown now against the site's
+// folder `tree`; returns them.
+async function checkShownPage(page, tree, problems) {
   const where = fileName(page.url());
   const images = await page.$$eval('img', (all) =>
-    all.map((img) => ({ src: img.getAttribute('src'), loaded: img.complete && img.naturalWidth > 0 })),
+    all.map((img) => ({
+      src: img.getAttribute('src'),
+      url: img.src,
+      loaded: img.complete && img.naturalWidth > 0,
+    })),
   );
   for (const img of images) {
+    if (!inTree(img.url, tree)) problems.push(`${where}: picture ${img.src} is off the site (${img.url})`);
     if (!img.loaded) problems.push(`${where}: picture ${img.src} did not load`);
   }
   const links = await page.$$eval('a[href]', (all) =>
     all.map((a) => ({ href: a.getAttribute('href'), url: a.href, inTable: a.closest('table') !== null })),
   );
   for (const link of links) {
-    if (!isFile(link.url)) problems.push(`${where}: link ${link.href} leads to no file`);
+    if (!inTree(link.url, tree)) {
+      problems.push(`${where}: link ${link.href} is off the site (${link.url})`);
+    } else if (!isFile(link.url)) {
+      problems.push(`${where}: link ${link.href} leads to no file`);
+    }
   }
   return { images, links };
 }
@@ -73,7 +95,7 @@ async function checkIndex(page, gallery, expected, problems) {
   if (heading.join('|') !== expected.heading) {
     problems.push(`index.html: heading ${JSON.stringify(heading)}, expected ${expected.heading}`);
   }
-  const { images, links } = await checkShownPage(page, problems);
+  const { images, links } = await checkShownPage(page, expected.tree, problems);
   if (images.length !== expected.pictures) {
     problems.push(`index.html: ${images.length} pictures in the gallery, expected ${expected.pictures}`);
   }
@@ -84,8 +106,8 @@ async function checkIndex(page, gallery, expected, problems) {
 }
 
 // One slideshow page: one picture, and a Back button on all but the first.
-async function checkSlide(page, number, problems) {
-  const { images } = await checkShownPage(page, problems);
+async function checkSlide(page, number, tree, problems) {
+  const { images } = await checkShownPage(page, tree, problems);
   if (images.length !== 1) problems.push(`${slidePage(number)}: ${images.length} pictures, expected one`);
   if ((await hasLink(page, 'Back')) !== number > 1) {
     problems.push(`${slidePage(number)}: Back button ${number > 1 ? 'missing' : 'on the first page'}`);
@@ -97,11 +119,11 @@ async function checkSlide(page, number, problems) {
 async function walkSlideshow(page, expected, problems) {
   if (!(await follow(page, 'Slideshow', slidePage(1), problems))) return;
   let number = 1;
-  await checkSlide(page, number, problems);
+  await checkSlide(page, number, expected.tree, problems);
   while (number < expected.pictures + 1 && (await hasLink(page, 'Next'))) {
     if (!(await follow(page, 'Next', slidePage(number + 1), problems))) return;
     number += 1;
-    await checkSlide(page, number, problems);
+    await checkSlide(page, number, expected.tree, problems);
   }
   if (number !== expected.pictures) {
     problems.push(`the slideshow ends at ${slidePage(number)}, expected ${slidePage(expected.pictures)}`);
@@ -116,13 +138,32 @@ async function walkSlideshow(page, expected, problems) {
 }
 
 // Runs every check on the generated gallery in `gallery`; returns the list of
-// problems found, empty when the gallery passes.
+// problems found, empty when the gallery passes. Its site is the folder
+// `expected.tree`, by default the gallery's parent folder (whose pages the
+// index links to).
 export async function checkSample(context, gallery, expected) {
   const problems = [];
   const page = await context.newPage();
+  const site = { tree: path.dirname(gallery), ...expected };
   try {
-    await checkIndex(page, gallery, expected, problems);
-    await walkSlideshow(page, expected, problems);
+    await checkIndex(page, gallery, site, problems);
+    await walkSlideshow(page, site, problems);
+  } catch (error) {
+    problems.push(`stopped: ${String(error.message).split('\n')[0]}`);
+  } finally {
+    await page.close();
+  }
+  return problems;
+}
+
+// The checks of the pictures and links of one page of the gallery alone;
+// returns the problems found.
+export async function checkPage(context, gallery, name, tree) {
+  const problems = [];
+  const page = await context.newPage();
+  try {
+    await page.goto(pathToFileURL(path.join(gallery, name)).href);
+    await checkShownPage(page, tree, problems);
   } catch (error) {
     problems.push(`stopped: ${String(error.message).split('\n')[0]}`);
   } finally {

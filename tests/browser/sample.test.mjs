@@ -12,21 +12,9 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
+import { launchBrowser, loadBrowserDriver } from './browser.mjs';
 import { checkSample, slidePage } from './check_pages.mjs';
 import { brokenCopy, generateSample, scratchFolder } from './sample_site.mjs';
-
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--disable-dev-shm-usage',
-];
 
 // What the bundled sample holds: six pictures, the title from index.txt with
 // its Danish letters, and the table's links in path order after the
@@ -38,27 +26,6 @@ const SAMPLE = {
 };
 
 const [binary, examples, screenshots = 'screenshots'] = process.argv.slice(2).map((arg) => path.resolve(arg));
-
-async function loadBrowserDriver() {
-  const missing = [];
-  if (!fs.existsSync(CHROMIUM)) missing.push(`${CHROMIUM} (apt-get install chromium)`);
-  let driver = null;
-  try {
-    driver = (await import('playwright-core')).chromium;
-  } catch {
-    missing.push(`playwright-core (npm ci in ${path.dirname(new URL(import.meta.url).pathname)})`);
-  }
-  if (missing.length > 0) {
-    const message = `browser test: missing ${missing.join(' and ')}`;
-    if (process.env.CI) {
-      console.error(`${message}; CI must have them`);
-      process.exit(1);
-    }
-    console.log(`${message}: skipped`);
-    process.exit(77);
-  }
-  return driver;
-}
 
 if (!binary || !examples) {
   console.error('usage: node sample.test.mjs OMBRELTA_BINARY EXAMPLES_FOLDER [SCREENSHOT_FOLDER]');
@@ -75,12 +42,7 @@ before(async () => {
   scratch.push(sample.root);
   const profile = scratchFolder('ombrelta-chromium-');
   scratch.push(profile);
-  context = await driver.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 800, height: 600 },
-  });
+  context = await launchBrowser(driver, profile);
 });
 
 after(async () => {

@@ -12,7 +12,7 @@ export function scratchFolder(prefix) {
 
 // Calls `fill(root)` on a fresh scratch folder and returns its result; the
 // folder is removed again when `fill` throws.
-function inScratchFolder(prefix, fill) {
+export function inScratchFolder(prefix, fill) {
   const root = scratchFolder(prefix);
   try {
     return fill(root);

@@ -1,0 +1,94 @@
+// In a real browser, a folder of names that mean something else in an
+// address: every picture loads and every link leads to its own file of the
+// folder, with no other scheme and no address off the folder's tree.
+//
+// Usage: node hostile_names.test.mjs OMBRELTA_BINARY
+//
+// Needs Debian's chromium and `npm ci` in this folder (see browser.mjs).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, loadBrowserDriver } from './browser.mjs';
+import { checkPage, checkSample, slidePage } from './check_pages.mjs';
+import { generateHostileSite, HOSTILE, LONG_NAME } from './hostile_site.mjs';
+import { brokenCopy, scratchFolder } from './sample_site.mjs';
+
+const [binary] = process.argv.slice(2).map((arg) => path.resolve(arg));
+if (!binary) {
+  console.error('usage: node hostile_names.test.mjs OMBRELTA_BINARY');
+  process.exit(2);
+}
+const driver = await loadBrowserDriver();
+
+let context;
+let site;
+const scratch = [];
+
+// The site is the folder itself: nothing may lead out of it.
+const expected = () => ({ ...HOSTILE, tree: site.gallery });
+
+before(async () => {
+  site = generateHostileSite(binary);
+  scratch.push(site.root);
+  const profile = scratchFolder('ombrelta-chromium-');
+  scratch.push(profile);
+  context = await launchBrowser(driver, profile);
+});
+
+after(async () => {
+  await context?.close();
+  for (const folder of scratch) fs.rmSync(folder, { recursive: true, force: true });
+});
+
+test('every picture and link of a folder of hostile names leads to its own file', async () => {
+  const problems = await checkSample(context, site.gallery, expected());
+  assert.deepEqual(problems, [], `console of the run:\n${site.console}`);
+});
+
+// Each control puts back one link as it was written raw (or cut): the checks
+// must catch it, or they would pass the pages this folder was made against.
+const RAW_LINKS = [
+  { page: 'index.html', from: 'src="n%231.jpg"', to: 'src="n#1.jpg"', caught: 'n#1.jpg' },
+  { page: 'index.html', from: 'src="p%2541.gif"', to: 'src="p%41.gif"', caught: 'p%41.gif' },
+  { page: 'index.html', from: 'src="q%3Fx.jpg"', to: 'src="q?x.jpg"', caught: 'q?x.jpg' },
+  { page: 'index.html', from: 'src="%20lead.jpg"', to: 'src=" lead.jpg"', caught: ' lead.jpg' },
+  { page: 'index.html', from: 'href="./javascript:x.txt"', to: 'href="javascript:x.txt"', caught: 'javascript:x.txt' },
+  {
+    page: slidePage(1),
+    from: 'src="%20lead.jpg"',
+    to: 'src=" lead.jpg"',
+    caught: ' lead.jpg',
+  },
+  {
+    page: slidePage(2),
+    from: 'src="%5C%5Cevil.example%5Cpixel.gif"',
+    to: 'src="\\\\evil.example\\pixel.gif"',
+    caught: 'evil.example',
+  },
+  {
+    page: slidePage(3),
+    from: 'href="./javascript:alert(document.cookie).jpg"',
+    to: 'href="javascript:alert(document.cookie).jpg"',
+    caught: 'javascript:alert',
+  },
+  {
+    page: 'index.html',
+    from: `src="thumbs/${LONG_NAME}"`,
+    to: `src="${`thumbs/${LONG_NAME}`.slice(0, 255)}"`,
+    caught: 'l.j',
+  },
+];
+
+for (const raw of RAW_LINKS) {
+  test(`a raw link (${raw.to} in ${raw.page}) fails the checks`, async () => {
+    const copy = brokenCopy(site, raw.page, raw.from, raw.to);
+    scratch.push(copy.root);
+    const problems = await checkPage(context, copy.gallery, raw.page, copy.gallery);
+    assert.ok(
+      problems.some((problem) => problem.includes(raw.caught)),
+      `expected a problem naming ${raw.caught}, got: ${JSON.stringify(problems)}`,
+    );
+  });
+}
