@@ -13,7 +13,7 @@ bool is_picture_name(std::string_view name) {
 
 // A full table takes a picture only when it orders before the last one.
 bool takes_picture(const Catalogue& cat, std::string_view name) {
-  return cat.JPGNUM <= kTableCapacity || PathText(name) < cat.JPGS[kTableCapacity].NAVN;
+  return cat.JPGNUM <= kTableCapacity || name < cat.JPGS[kTableCapacity].NAVN.view();
 }
 
 }  // namespace
