@@ -56,7 +56,7 @@ class FolderIndex {
   // Drops the bytes of removed names once they are as many as the rest.
   void compact();
 
-  std::shared_ptr<NameRecords> records_ = std::make_shared<NameRecords>();
+  std::shared_ptr<NameRecords> records_;  // none before the first name
   std::size_t unused_bytes_ = 0;
   std::vector<std::uint32_t> names_;
   bool listed_ = false;
