@@ -15,12 +15,15 @@ namespace {
 using testing::FakePlatform;
 
 const std::string kHead =
-    "<table width=\"100%\"><tr><td>&nbsp;</td><th width=\"100%\">&nbsp;</th><td colspan=\"4\">&nbsp;</td></tr>\r\n";
+    "<table width=\"100%\"><tr><td>&nbsp;</td><th width=\"100%\">&nbsp;</th><td "
+    "colspan=\"4\">&nbsp;</td></tr>\r\n";
 const std::string kSlideshow =
-    "<tr><th align=\"left\" bgcolor=\"#666666\"><a href=\"zdia0001.html\" target=\"_top\">Slideshow</a></td>"
+    "<tr><th align=\"left\" bgcolor=\"#666666\"><a href=\"zdia0001.html\" "
+    "target=\"_top\">Slideshow</a></td>"
     "<td colspan=\"5\">&nbsp;</td></tr>\r\n";
 const std::string kFooter =
-    "</table><p>Ombrelta ver 3.2 with slideshow - www.ombrelta.example/software - <i>20261211 09:05</i>"
+    "</table><p>Ombrelta ver 3.2 with slideshow - www.ombrelta.example/software - <i>20261211 "
+    "09:05</i>"
     "</body></html>\r\n";
 
 // Runs the table phase on a link list of `paths` and returns the index page.
@@ -31,7 +34,7 @@ std::string table_page(FakePlatform& os, const std::vector<std::string>& paths, 
   for (const std::string& p : paths) cat.SORT[cat.FSORT++].NAVN = NameText(p);
   Pages own;
   Pages& pages = seen ? *seen : own;
-  pages.F2 = PageStream(os.create_page("index.html", Emptied::kAtOnce));
+  pages.F2 = PageStream(os.create_page("index.html"));
   table_phase(os, cat, pages);
   return os.content("index.html");
 }
@@ -58,19 +61,21 @@ TEST(LinkTable, OneRowPerEntryWithDateTimeAndSize) {
   os.add_file("a.doc", 1234).time = FileTime{2019, 3, 5, 7, 9, 58};
   os.add_file("b.xls", 0).time = FileTime{2107, 12, 31, 23, 59, 0};
   const std::string page = table_page(os, {"a.doc", "b.xls"});
-  EXPECT_EQ(page, kHead +
-                      "<tr><td><a href=\"a.doc\">a.doc</a></td><td>Word document</td><td>20190305</td>"
-                      "<td>07:09</td><td>size</td><td>1234</td></tr>\r\n"
-                      "<tr><td><a href=\"b.xls\">b.xls</a></td><td>Excel regneark</td><td>21071231</td>"
-                      "<td>23:59</td><td>size</td><td>0</td></tr>\r\n" +
-                      kFooter);
+  EXPECT_EQ(page,
+            kHead +
+                "<tr><td><a href=\"a.doc\">a.doc</a></td><td>Word document</td><td>20190305</td>"
+                "<td>07:09</td><td>size</td><td>1234</td></tr>\r\n"
+                "<tr><td><a href=\"b.xls\">b.xls</a></td><td>Excel regneark</td><td>21071231</td>"
+                "<td>23:59</td><td>size</td><td>0</td></tr>\r\n" +
+                kFooter);
 }
 
 TEST(LinkTable, AMissingEntryShowsAnEmptyOneAndCannotBeAccessed) {
   FakePlatform os;
   Pages pages;
   const std::string page = table_page(os, {"gone.xls"}, 0, &pages);
-  EXPECT_NE(page.find("<td>could not be accessed</td><td>19800000</td><td>00:00</td><td>size</td><td>0</td></tr>"),
+  EXPECT_NE(page.find("<td>could not be "
+                      "accessed</td><td>19800000</td><td>00:00</td><td>size</td><td>0</td></tr>"),
             std::string::npos)
       << page;
   EXPECT_EQ(pages.DOCS, 1) << "counted all the same";
@@ -86,7 +91,9 @@ TEST(LinkTable, SizesOf2GiBAndMoreShowTheTrueSize) {
     FakePlatform os;
     os.add_file("big.doc", c.size);
     const std::string page = table_page(os, {"big.doc"});
-    EXPECT_NE(page.find("<td>size</td><td>" + std::string(c.shown) + "</td></tr>"), std::string::npos) << c.shown;
+    EXPECT_NE(page.find("<td>size</td><td>" + std::string(c.shown) + "</td></tr>"),
+              std::string::npos)
+        << c.shown;
   }
 }
 
@@ -94,8 +101,9 @@ TEST(LinkTable, PathsAreWrittenAsBytesWithOnlyQuotesAndAnglesEscaped) {
   FakePlatform os;
   os.add_file("a\"<b>&\xE6.doc", 1);
   const std::string page = table_page(os, {"a\"<b>&\xE6.doc"});
-  EXPECT_NE(page.find("<tr><td><a href=\"a&quot;&lt;b&gt;&\xE6.doc\">a&quot;&lt;b&gt;&\xE6.doc</a></td>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<tr><td><a href=\"a&quot;&lt;b&gt;&\xE6.doc\">a&quot;&lt;b&gt;&\xE6.doc</a></td>"),
+      std::string::npos);
 }
 
 TEST(LinkTable, EmptySlotsGiveNoRowAndEveryRowIsCounted) {
@@ -106,7 +114,7 @@ TEST(LinkTable, EmptySlotsGiveNoRowAndEveryRowIsCounted) {
   cat.SORT[3].NAVN = "gone.doc";  // beyond FSORT: never visited
   cat.FSORT = 2;
   Pages pages;
-  pages.F2 = PageStream(os.create_page("index.html", Emptied::kAtOnce));
+  pages.F2 = PageStream(os.create_page("index.html"));
   table_phase(os, cat, pages);
   EXPECT_EQ(pages.DOCS, 1);
   EXPECT_EQ(os.ops_starting("open"), std::vector<std::string>{"open a.doc"});
@@ -115,10 +123,11 @@ TEST(LinkTable, EmptySlotsGiveNoRowAndEveryRowIsCounted) {
 TEST(LinkTable, AFullLinkListEndsAtSlot255) {
   FakePlatform os;
   Catalogue cat;
-  for (int i = 1; i <= 254; ++i) cat.SORT[i].NAVN = NameText("d" + std::to_string(1000 + i) + ".doc");
+  for (int i = 1; i <= 254; ++i)
+    cat.SORT[i].NAVN = NameText("d" + std::to_string(1000 + i) + ".doc");
   cat.FSORT = 255;
   Pages pages;
-  pages.F2 = PageStream(os.create_page("index.html", Emptied::kAtOnce));
+  pages.F2 = PageStream(os.create_page("index.html"));
   table_phase(os, cat, pages);
   EXPECT_EQ(pages.DOCS, 254);
   EXPECT_EQ(os.ops_starting("open").size(), 254u);
@@ -214,7 +223,8 @@ const DescriptionCase kDescriptions[] = {
     {"p.pas", k250 + "x name = 'cut';\r\nname='Next';", "Next"},
     // A binary presentation is read as text all the same.
     {"talk.ppt", std::string("\xD0\xCF\x11\xE0\0\0\x1a name='x'", 14), "Free Pascal source file"},
-    {"talk.ppt", std::string("\xD0\xCF\0\x03\rfilename=\x7f'Deck'\0;;", 24), std::string("Deck\0", 5)},
+    {"talk.ppt", std::string("\xD0\xCF\0\x03\rfilename=\x7f'Deck'\0;;", 24),
+     std::string("Deck\0", 5)},
     // Both: the name extraction goes on where the title extraction stopped.
     {"x.htm.pas", "<title>T</title>\r\nconst name = 'N';\r\n", "N"},
     {"x.htm.pas", "<title>Page name</title>\r\nconst name = 'N';\r\n", "Page name"},
@@ -232,7 +242,8 @@ TEST(LinkTable, Descriptions) {
     } else {
       os.add_file(c.path, 5).openable = false;
     }
-    EXPECT_EQ(description(os, c.path), c.cell) << c.path << " " << c.text.value_or("(cannot be opened)");
+    EXPECT_EQ(description(os, c.path), c.cell)
+        << c.path << " " << c.text.value_or("(cannot be opened)");
   }
 }
 
