@@ -79,9 +79,9 @@ TEST(DriverE2e, PathArgumentsChangeToTheFolderPart) {
     const char* line;        // after "Directory changed to : "
     const char* index_page;  // where the index page is written
   };
-  for (const Case& c : {Case{"photos\\summer\\beach.jpg", "photos\\summer", "photos/summer/index.html"},
-                        Case{"photos\\", "photos", "photos/index.html"},
-                        Case{"\\beach.jpg", "", "index.html"}}) {
+  for (const Case& c :
+       {Case{"photos\\summer\\beach.jpg", "photos\\summer", "photos/summer/index.html"},
+        Case{"photos\\", "photos", "photos/index.html"}, Case{"\\beach.jpg", "", "index.html"}}) {
     TempDir dir;
     make_dir(dir / "photos/summer");
     const RunResult r = run_ombrelta(dir.path(), {c.arg});
@@ -114,12 +114,12 @@ TEST(DriverE2e, MissingFolderIsRuntimeError3) {
 void run_with_blocked_index_page(const TempDir& dir) {
   write_file(dir / "Upper.jpg", "jpeg");
   const RunResult r = run_ombrelta(dir.path());
-  EXPECT_EQ(r.out, kBanner + std::string("Unable to create index.html\a\n")) << "no case warnings yet";
+  EXPECT_EQ(r.out, kBanner + std::string("Unable to create index.html\a\n"))
+      << "no case warnings yet";
   EXPECT_EQ(r.status, 1);
 }
 
 TEST(DriverE2e, ReadOnlyIndexPageIsUnableToCreate) {
-  if (wine_writes_read_only_files()) GTEST_SKIP() << "Wine run as root writes into read-only files";
   TempDir dir;
   write_file(dir / "index.html", "keep me");
   chmod((dir / "index.html").c_str(), 0444);
@@ -142,9 +142,10 @@ TEST(DriverE2e, CaseWarningSummaryWaitsForEnter) {
   make_dir(work + "/Sub");
   make_dir(work + "/thumbs");
   const RunResult r = run_ombrelta(work, {}, "\n");
-  EXPECT_EQ(r.out, kBanner + std::string("Sub\a\nSummer.jpg\a\n"
-                                         "1 files and 1 directories upcase\a\n"
-                                         "3 files and 2 directories plus 0 other documents found\n\n"));
+  EXPECT_EQ(r.out,
+            kBanner + std::string("Sub\a\nSummer.jpg\a\n"
+                                  "1 files and 1 directories upcase\a\n"
+                                  "3 files and 2 directories plus 0 other documents found\n\n"));
   EXPECT_EQ(r.status, 0);
 }
 
@@ -157,14 +158,16 @@ TEST(DriverE2e, SummaryCountsPicturesSubdirectoriesAndTableRows) {
     write_file(work + "/" + p, "text");
   }
   const RunResult r = run_ombrelta(work, {}, "\n");
-  EXPECT_EQ(r.out, kBanner + std::string("Summer.jpg\a\n"
-                                         "1 files and 0 directories upcase\a\n"
-                                         "3 files and 2 directories plus 4 other documents found\n\n"));
+  EXPECT_EQ(r.out,
+            kBanner + std::string("Summer.jpg\a\n"
+                                  "1 files and 0 directories upcase\a\n"
+                                  "3 files and 2 directories plus 4 other documents found\n\n"));
   EXPECT_EQ(r.status, 0);
 }
 
 TEST(DriverE2e, ControlBytesInTheFolderLineAreShownAsQuestionMarks) {
-  if (under_wine()) GTEST_SKIP() << "Windows names hold no control bytes: the folder change fails (error 123)";
+  if (under_wine())
+    GTEST_SKIP() << "Windows names hold no control bytes: the folder change fails (error 123)";
   TempDir dir;
   make_dir(dir / "a\x1b[31m");
   const RunResult r = run_ombrelta(dir.path(), {"a\x1b[31m\\"});

@@ -169,8 +169,6 @@ std::string on_disk(const std::string& path) {
   return stored;
 }
 
-bool wine_writes_read_only_files() { return under_wine() && geteuid() == 0; }
-
 RunResult run_ombrelta(const std::string& folder, const std::vector<std::string>& args,
                        const std::string& input, int seconds) {
   TempDir io;
@@ -230,7 +228,7 @@ BackgroundRun::End BackgroundRun::wait(int seconds) {
     end.signal = WTERMSIG(*wstatus);
   }
   if (out_to_file_) end.out = console_text(read_file(io_ / "stdout"));
-  end.err = read_file(io_ / "stderr");
+  end.err = console_text(read_file(io_ / "stderr"));
   return end;
 }
 

@@ -55,9 +55,6 @@ bool sanitized_build();
 // (OMBRELTA_RUNNER=wine): tests of behaviour that Wine cannot show the way
 // Windows or Linux does skip themselves with the reason.
 bool under_wine();
-// True under Wine run as root: Wine then opens a read-only file for writing,
-// which Windows refuses (access denied, 5), so those cases cannot be shown.
-bool wine_writes_read_only_files();
 
 // Runs the ombrelta binary in `folder` with `args`, feeding `input` to its
 // standard input. A run that takes longer than `seconds` is killed.
@@ -91,8 +88,8 @@ class BackgroundRun {
   struct End {
     int status = -1;  // exit status, -1 when a signal ended the run
     int signal = 0;   // the signal that ended it, 0 when it exited
-    std::string out;  // standard output when it went to a file
-    std::string err;  // standard error
+    std::string out;  // standard output when it went to a file (line ends as "\n")
+    std::string err;  // standard error (line ends as "\n")
   };
 
   explicit BackgroundRun(const std::string& folder, const RunSetup& setup = {});

@@ -120,8 +120,16 @@ TEST_P(FailedRunE2e, KeepsEveryOldPage) {
     GTEST_SKIP() << "Wine cannot show it: signals, pipes and limits reach the Wine loader, not the "
                     "Windows program";
   }
+  if (c.fault == Fault::kReadOnlySubfolder && under_wine()) {
+    GTEST_SKIP() << "Wine reports a read-only file system as access denied (5), not as write "
+                    "protected (19)";
+  }
   if (c.fault == Fault::kMemory && sanitized_build()) {
     GTEST_SKIP() << "the sanitizers need far more address space than the limit leaves";
+  }
+  if (c.fault == Fault::kOpenFiles && sanitized_build()) {
+    GTEST_SKIP() << "the sanitizers need file descriptors of their own (UBSan's first check of an "
+                    "object's type tests memory through a pipe)";
   }
   TempDir dir;
   std::string why_not;
@@ -236,8 +244,8 @@ TEST(KilledRunE2e, LeavesTheOldIndexPageOrACompleteNewOne) {
   expected["index.html"] = without_run_time(expected["index.html"]);
 
   // The moments spread evenly over the run and a little beyond, in a
-  // random order.
-  constexpr int kKills = 40;
+  // random order; fewer of them in the much slower sanitizer build.
+  const int kKills = sanitized_build() ? 12 : 40;
   std::vector<int> moments;
   for (int i = 0; i < kKills; ++i) moments.push_back(i);
   std::shuffle(moments.begin(), moments.end(), std::mt19937(std::random_device()()));

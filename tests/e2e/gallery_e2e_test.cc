@@ -211,7 +211,6 @@ TEST_F(GalleryE2e, ARenameOntoATakenNameEndsTheRun) {
 }
 
 TEST_F(GalleryE2e, AReadOnlySlideshowPageEndsTheRun) {
-  if (wine_writes_read_only_files()) GTEST_SKIP() << "Wine run as root writes into read-only files";
   file("a.jpg", 1);
   file("b.jpg", 2);
   file("c.jpg", 3);

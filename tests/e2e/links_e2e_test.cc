@@ -20,7 +20,13 @@ TEST(LinksE2e, PageNamesThatAreLinksAreReplacedNeverWrittenThrough) {
   write_file(site + "/a.jpg", "picture a");
   write_file(site + "/b.jpg", "picture b");
   ASSERT_EQ(symlink("../o/new.conf", (site + "/index.html").c_str()), 0);
-  ASSERT_EQ(symlink("/dev/full", (site + "/zdia0001.html").c_str()), 0);
+  // Wine shows a link to a device as the device itself, which no Windows
+  // folder holds: that name is a plain old page there.
+  if (under_wine()) {
+    write_file(site + "/zdia0001.html", "an old page");
+  } else {
+    ASSERT_EQ(symlink("/dev/full", (site + "/zdia0001.html").c_str()), 0);
+  }
   ASSERT_EQ(symlink("../o/victim.doc", (site + "/zdia0002.html").c_str()), 0);
   const RunResult r = run_ombrelta(site);
   EXPECT_EQ(r.status, 0) << r.out;

@@ -51,8 +51,9 @@ Files outcome(const std::string& dir) {
 }
 
 TEST(OneRunPerFolderE2e, RunsStartedTogetherLeaveThePagesOfOneRun) {
-  // Under Wine every run starts a Windows process of its own: fewer of them.
-  const int rounds = under_wine() ? 1 : 3;
+  // Under Wine every run starts a Windows process of its own: fewer of them;
+  // one round in the much slower sanitizer build.
+  const int rounds = under_wine() || sanitized_build() ? 1 : 3;
   const int runs = under_wine() ? 8 : 20;
   TempDir alone;
   build_site(alone.path());
