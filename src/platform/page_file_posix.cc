@@ -40,8 +40,9 @@ class PageFile final : public PageSink {
   // Gives the new file the permission bits, owner and group of the file it
   // replaces; owner and group only where the process may set them.
   void keep_owner_and_mode(const struct stat& old) {
-    if (fchown(fd_, old.st_uid, old.st_gid) != 0) {
-      // Not the owner's to give away: the page becomes the run's own.
+    if (fchown(fd_, old.st_uid, old.st_gid) != 0 && fchown(fd_, -1, old.st_gid) != 0) {
+      // Neither the owner nor the group is the run's to give: the page
+      // becomes the run's own.
     }
     if (fchmod(fd_, old.st_mode & 0777) != 0) fail(windows_error(errno, Doing::kOpening), name_);
   }

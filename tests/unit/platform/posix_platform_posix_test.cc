@@ -2,6 +2,7 @@
 #include "platform/posix_platform_posix.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -300,6 +301,26 @@ TEST_F(PosixPlatformTest, AReplacedPageKeepsItsModeOwnerAndGroup) {
   ASSERT_EQ(stat("zdia0002.html", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u) << "a new page: 0666 less the umask";
   EXPECT_EQ(st.st_uid, geteuid());
+
+  // A user who may not give the page to its owner still keeps its group,
+  // when the user belongs to it: nobody, in group 100 besides its own.
+  if (geteuid() != 0) return;
+  ASSERT_EQ(chown("zdia0001.html", 0, 100), 0);
+  chmod("zdia0001.html", 0664);
+  chmod(".", 0777);
+  const auto replace_as_nobody = [&] {
+    ASSERT_FALSE(os_.at_root());
+    const gid_t groups[] = {100};
+    if (setgroups(1, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(99);
+    auto page = os_.create_page("zdia0001.html");
+    page->write("by nobody");
+    page->close();
+    struct stat now {};
+    stat("zdia0001.html", &now);
+    std::_Exit(now.st_uid == 65534 && now.st_gid == 100 && (now.st_mode & 0777) == 0664 ? 0 : 1);
+  };
+  EXPECT_EXIT(replace_as_nobody(), ::testing::ExitedWithCode(0), "");
+  chmod(".", 0755);
 }
 
 TEST_F(PosixPlatformTest, WhatMakesAPageImpossibleIsFoundWhenItIsCreated) {
