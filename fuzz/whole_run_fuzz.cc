@@ -2,7 +2,8 @@
 // words, sizes, contents, an argument (some longer than 255 bytes) and
 // injected faults. Whatever happens, no file is lost or doubled, no failure
 // is reported as success, the console shows no control of a name, and
-// nothing happens after a fatal error but its report.
+// nothing happens after a fatal error but its report (on the error stream
+// when the console failed for it).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -108,8 +109,12 @@ struct Faults {
   int at = 0, at_number = 0;
   std::string prefix;
   int prefix_number = 0;
-  // The error number when operation `i` (0-based) of the log was failed.
+  int out_of_memory_at = 0;
+  // True when operation `i` (0-based) of the log ran out of memory.
+  bool out_of_memory(std::size_t i) const { return static_cast<int>(i) + 1 == out_of_memory_at; }
+  // The error number when operation `i` of the log was failed.
   int number_for(std::size_t i, const std::string& op) const {
+    if (out_of_memory(i)) return 8;
     if (static_cast<int>(i) + 1 == at) return at_number;
     if (!prefix.empty() && op.starts_with(prefix)) return prefix_number;
     return 0;
@@ -128,6 +133,10 @@ Faults decode_faults(FuzzBytes& in, FakePlatform& os) {
     f.prefix = kPrefixes[in.byte() % kPrefixes.size()];
     f.prefix_number = kNumbers[in.byte() % kNumbers.size()];
     os.fail_on(f.prefix, f.prefix_number);
+  }
+  if (which & 4) {
+    f.out_of_memory_at = 1 + in.byte() + 256 * (in.byte() % 2);
+    os.run_out_of_memory_at(f.out_of_memory_at);
   }
   return f;
 }
@@ -157,23 +166,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const testing::Census before = testing::census(os);
   const int status = run(os, argument);
 
-  const std::string lost =
-      testing::lost_or_doubled(before, testing::census(os), os.working_folder());
+  const testing::Census after = testing::census(os);
+  const std::string lost = testing::lost_or_doubled(before, after, os.working_folder());
   FUZZ_CHECK(lost.empty(), lost);
+  // A run that did not complete leaves the index page as it was, unless the
+  // page was put in place (closed) before the end.
+  if (status != 0) {
+    bool placed = false;
+    for (std::size_t i = 0; i < os.ops.size(); ++i) {
+      if (os.ops[i] == "close index.html" && faults.number_for(i, os.ops[i]) == 0) placed = true;
+    }
+    const std::string index = os.working_folder() + "/index.html";
+    const auto old_page = before.find(index), new_page = after.find(index);
+    const bool unchanged = old_page == before.end()
+                               ? new_page == after.end()
+                               : new_page != after.end() && new_page->second == old_page->second;
+    FUZZ_CHECK(placed || unchanged, "a failed run changed the index page");
+  }
   FUZZ_CHECK(console_is_clean(os.console), "control byte on the console");
 
-  // The first failed operation that the program must not pass over.
+  // The first failed operation that the program must not pass over: any
+  // that ran out of memory, and the hard ones among the others.
   for (std::size_t i = 0; i < os.ops.size(); ++i) {
     const std::string& op = os.ops[i];
     const int number = faults.number_for(i, op);
-    if (number == 0 || testing::fails_softly(op)) continue;
+    const bool memory = faults.out_of_memory(i);
+    if (number == 0 || (!memory && testing::fails_softly(op))) continue;
     // The report of an earlier failure (a missing folder, a taken name) may
-    // be what failed: the run had ended already.
-    if (i + 1 == os.ops.size() && op == "console") break;
-    const int expected = op == "create index.html" ? 1 : number;
+    // be what failed, then went to the error stream: the run had ended.
+    const bool then_error_stream = i + 2 == os.ops.size() && os.ops.back() == "error line";
+    if (op == "console" && (i + 1 == os.ops.size() || then_error_stream)) break;
+    const int expected = !memory && (op == "lock" || op == "create index.html") ? 1 : number;
     FUZZ_CHECK(status == expected, "the failure of " + op + " ends the run with its number");
-    FUZZ_CHECK(i + 2 == os.ops.size() && os.ops.back() == "console",
-               "nothing after " + op + " but the report");
+    const bool report_only =
+        (i + 2 == os.ops.size() && os.ops.back() == "console") ||
+        (i + 3 == os.ops.size() && os.ops[i + 1] == "console" && os.ops.back() == "error line");
+    FUZZ_CHECK(report_only, "nothing after " + op + " but the report");
     break;
   }
   if (status == 0) {
@@ -186,11 +214,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    os.console.ends_with("Unable to create index.html\a\n"),
                "status 1 without help or message");
   } else if (faults.number_for(os.ops.size() - 1, os.ops.back()) == 0) {
-    // The report, unless the console itself was made to fail.
+    // The report: the last console line, or the last line of the error
+    // stream when the console failed for it.
     const std::string report = "Runtime error " + std::to_string(status) + " (";
-    const std::size_t line = os.console.rfind(report);
-    FUZZ_CHECK(line != std::string::npos && os.console.find('\n', line) + 1 == os.console.size(),
-               "the report is the last console line");
+    const auto ends_with_report = [&](const std::string& text) {
+      const std::size_t line = text.rfind(report);
+      return line != std::string::npos && text.find('\n', line) + 1 == text.size();
+    };
+    FUZZ_CHECK(
+        os.ops.back() == "error line" ? ends_with_report(os.errors) : ends_with_report(os.console),
+        "the report is the last line");
   }
   return 0;
 }

@@ -11,8 +11,8 @@ namespace ombrelta {
 
 // A page being written: a buffer in front of the platform's page sink. Every
 // block handed on is checked by the sink; a failure is a fatal file error.
-// Dropping an open stream writes nothing more, so a run that failed leaves
-// no later bytes behind.
+// The page replaces the older file of its name when it is closed; dropping
+// an open stream drops the page, and that file stays as it was.
 class PageStream {
  public:
   PageStream() = default;
@@ -48,7 +48,7 @@ class PageStream {
   // rest as name() writes it.
   void link(std::string_view path);
 
-  // Hands on what is buffered and closes the page.
+  // Hands on what is buffered and closes the page: it is in place now.
   void close();
 
  private:

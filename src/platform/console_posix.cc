@@ -11,9 +11,11 @@
 namespace ombrelta {
 
 void PosixPlatform::console_line(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  write_all(STDOUT_FILENO, line, "standard output");
+  write_line(STDOUT_FILENO, text, "standard output");
+}
+
+void PosixPlatform::error_line(std::string_view text) {
+  write_line(STDERR_FILENO, text, "standard error");
 }
 
 // Standard input stays open for the whole run; there is nothing to reopen.

@@ -1,6 +1,7 @@
 // Console output and input, and the clock.
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/error_map_win32.h"
@@ -9,18 +10,39 @@
 
 namespace ombrelta {
 
-void Win32Platform::console_line(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    DWORD done = 0;
-    if (!WriteFile(out, rest.data(), static_cast<DWORD>(rest.size()), &done, nullptr)) {
-      fail(last_error(Doing::kWritingConsole), "standard output");
-    }
-    rest.remove_prefix(done);
+namespace {
+
+// Writes `text` and CR LF to `out`, without taking new memory for a line of
+// ordinary length (the report of running out of it).
+void write_line(HANDLE out, std::string_view text, std::string_view subject) {
+  char buffer[1024];
+  std::string long_line;
+  std::string_view line;
+  if (text.size() + 2 <= sizeof buffer) {
+    std::memcpy(buffer, text.data(), text.size());
+    std::memcpy(buffer + text.size(), "\r\n", 2);
+    line = std::string_view(buffer, text.size() + 2);
+  } else {
+    long_line = std::string(text) + "\r\n";
+    line = long_line;
   }
+  while (!line.empty()) {
+    DWORD done = 0;
+    if (!WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &done, nullptr)) {
+      fail(last_error(Doing::kWritingConsole), subject);
+    }
+    line.remove_prefix(done);
+  }
+}
+
+}  // namespace
+
+void Win32Platform::console_line(std::string_view text) {
+  write_line(GetStdHandle(STD_OUTPUT_HANDLE), text, "standard output");
+}
+
+void Win32Platform::error_line(std::string_view text) {
+  write_line(GetStdHandle(STD_ERROR_HANDLE), text, "standard error");
 }
 
 // Standard input stays open for the whole run; there is nothing to reopen.

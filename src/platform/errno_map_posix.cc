@@ -42,10 +42,15 @@ int windows_error(int err, Doing doing) {
       break;
   }
   switch (doing) {
-    case Doing::kWriting: return error::kWriteFault;
-    case Doing::kReading: return error::kReadFault;
-    default: return error::kGeneralFailure;
+    case Doing::kWriting:
+      return error::kWriteFault;
+    case Doing::kReading:
+      return error::kReadFault;
+    default:
+      return error::kGeneralFailure;
   }
 }
+
+bool short_of_resources(int err) { return err == EMFILE || err == ENFILE || err == ENOMEM; }
 
 }  // namespace ombrelta

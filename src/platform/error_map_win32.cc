@@ -24,4 +24,9 @@ int reported_error(unsigned long code, Doing doing) {
 
 int last_error(Doing doing) { return reported_error(GetLastError(), doing); }
 
+bool short_of_resources(unsigned long code) {
+  return code == ERROR_TOO_MANY_OPEN_FILES || code == ERROR_NOT_ENOUGH_MEMORY ||
+         code == ERROR_OUTOFMEMORY || code == ERROR_NO_SYSTEM_RESOURCES;
+}
+
 }  // namespace ombrelta

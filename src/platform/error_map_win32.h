@@ -16,4 +16,8 @@ int reported_error(unsigned long code, Doing doing);
 // reported_error() for the calling thread's last error.
 int last_error(Doing doing);
 
+// True for the codes that say the run itself is short of handles or memory,
+// never that a file is missing or refused.
+bool short_of_resources(unsigned long code);
+
 }  // namespace ombrelta

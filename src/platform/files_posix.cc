@@ -1,4 +1,4 @@
-// Working folder, texts opened for reading and pages created for writing.
+// Working folder and texts opened for reading.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,6 @@
 #include "platform/errno_map_posix.h"
 #include "platform/file_error.h"
 #include "platform/posix_platform_posix.h"
-#include "platform/write_all_posix.h"
 
 namespace ombrelta {
 
@@ -34,50 +33,6 @@ class FileSource final : public ByteSource {
   std::string path_;
 };
 
-// A page written in one go over its old bytes instead of emptied first: on
-// ext4 (with auto_da_alloc) emptying a file that has blocks costs a journal
-// wait on the open and a forced write-back on the close, some milliseconds per
-// page. The page ends up the same: whatever the old file held past the new
-// bytes is cut off when the page is closed, or when it is dropped after a
-// failure.
-class FileSink final : public PageSink {
- public:
-  FileSink(int fd, std::string name, std::uint64_t old_size)
-      : fd_(fd), name_(std::move(name)), old_size_(old_size) {}
-  ~FileSink() override {
-    if (fd_ < 0) return;
-    cut_old_bytes();
-    ::close(fd_);
-  }
-
-  void write(std::string_view block) override {
-    write_all(fd_, block, name_);
-    written_ += block.size();
-  }
-
-  void close() override {
-    if (!cut_old_bytes()) {
-      const int err = errno;
-      ::close(std::exchange(fd_, -1));
-      fail(windows_error(err, Doing::kWriting), name_);
-    }
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 && errno != EINTR) fail(windows_error(errno, Doing::kWriting), name_);
-  }
-
- private:
-  // Cuts the file after the bytes written; false when that failed.
-  bool cut_old_bytes() {
-    if (old_size_ <= written_) return true;
-    return ftruncate(fd_, static_cast<off_t>(written_)) == 0;
-  }
-
-  int fd_;
-  std::string name_;
-  std::uint64_t old_size_;  // of a regular file; 0 for anything else
-  std::uint64_t written_ = 0;
-};
-
 }  // namespace
 
 void PosixPlatform::change_dir(std::string_view path) {
@@ -99,44 +54,41 @@ std::string PosixPlatform::full_path() {
 
 bool PosixPlatform::at_root() { return full_path() == "/"; }
 
-std::unique_ptr<ByteSource> PosixPlatform::open_text(std::string_view path) {
-  // Non-blocking, so that a FIFO cannot hold the run; only regular files pass.
-  const std::string name(path);
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<FileSource>(fd, name);
+namespace {
+
+// The link at `path` is still the one lstat() described as `link`.
+bool same_link(const std::string& path, const struct stat& link) {
+  struct stat now {};
+  return lstat(path.c_str(), &now) == 0 && S_ISLNK(now.st_mode) && now.st_dev == link.st_dev &&
+         now.st_ino == link.st_ino && now.st_uid == link.st_uid;
 }
 
-std::unique_ptr<PageSink> PosixPlatform::create_page(std::string_view name, Emptied emptied) {
-  const std::string path(name);
+}  // namespace
+
+std::unique_ptr<ByteSource> PosixPlatform::open_text(std::string_view path) {
+  const std::string name(path);
+  // Running out of handles or memory is not "cannot be opened": the page
+  // would lose its title or a row's description without a word.
+  const auto give_up = [&](int err) -> std::unique_ptr<ByteSource> {
+    if (short_of_resources(err)) fail(windows_error(err, Doing::kOpening), path);
+    return nullptr;
+  };
+  struct stat link {};
+  if (lstat(name.c_str(), &link) != 0) return give_up(errno);
+  const bool linked = S_ISLNK(link.st_mode);
+  // Non-blocking, so that a FIFO cannot hold the run; a name that was no
+  // link a moment ago is not followed if it has become one.
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (linked ? 0 : O_NOFOLLOW));
+  if (fd < 0) return give_up(errno);
+  auto source = std::make_unique<FileSource>(fd, name);
   struct stat st {};
-  const bool link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  if (link && stat(path.c_str(), &st) != 0) st = {};
-  // Windows refuses to overwrite a read-only file, even for an administrator.
-  if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) fail(error::kAccessDenied, name);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) fail(windows_error(errno, Doing::kOpening), name);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  // A link is followed only when its owner also owns what it leads to, so
+  // that a link planted in a shared folder cannot publish a file that only
+  // the user running the program may read.
+  if (linked && (link.st_uid != st.st_uid || !same_link(name, link))) return nullptr;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::uint64_t old_size = 0;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    // A file that other names reach (a document, index.txt) is emptied at
-    // once too, so that what they show during the run is as it always was.
-    const bool at_once = emptied == Emptied::kAtOnce || link || st.st_nlink > 1;
-    if (at_once && st.st_size > 0 && ftruncate(fd, 0) != 0) {
-      const int err = errno;
-      ::close(fd);
-      fail(windows_error(err, Doing::kOpening), name);
-    }
-    if (!at_once) old_size = static_cast<std::uint64_t>(st.st_size);
-  }
-  if (auto it = indexes_.find(std::string_view()); it != indexes_.end()) it->second.add(name);
-  return std::make_unique<FileSink>(fd, path, old_size);
+  return source;
 }
 
 }  // namespace ombrelta

@@ -1,8 +1,11 @@
-// Working folder, texts opened for reading and pages created for writing.
+// Working folder and texts opened for reading.
 #include <windows.h>
+// After windows.h:
+#include <aclapi.h>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/error_map_win32.h"
 #include "platform/file_error.h"
@@ -36,39 +39,52 @@ class FileSource final : public ByteSource {
   std::string path_;
 };
 
-class FileSink final : public PageSink {
- public:
-  FileSink(HANDLE file, std::string name) : file_(file), name_(std::move(name)) {}
-  ~FileSink() override {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-  }
-
-  void write(std::string_view block) override {
-    while (!block.empty()) {
-      DWORD done = 0;
-      const auto n = static_cast<DWORD>(std::min(block.size(), kMaxTransfer));
-      if (!WriteFile(file_, block.data(), n, &done, nullptr))
-        fail(last_error(Doing::kOther), name_);
-      block.remove_prefix(done);
-    }
-  }
-
-  void close() override {
-    if (!CloseHandle(std::exchange(file_, INVALID_HANDLE_VALUE)))
-      fail(last_error(Doing::kOther), name_);
-  }
-
- private:
-  HANDLE file_;
-  std::string name_;
-};
-
 // Only a file on disk is a text: not a folder, and not a device such as CON
 // or NUL, nor a pipe, which could hold the run or never end.
 bool is_disk_file(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
   return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The owner of the file or link behind `handle`, copied into `owner`.
+bool owner_of(HANDLE handle, std::vector<unsigned char>& owner) {
+  PSID sid = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &sid, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const bool valid = sid != nullptr && IsValidSid(sid);
+  if (valid) {
+    const auto* bytes = static_cast<const unsigned char*>(sid);
+    owner.assign(bytes, bytes + GetLengthSid(sid));
+  }
+  LocalFree(descriptor);
+  return valid;
+}
+
+// True unless `path` is a symbolic link whose owner does not own the file
+// it leads to (open as `target`): a link planted in a shared folder cannot
+// publish a file that only the user running the program may read.
+bool owners_match(const std::string& path, HANDLE target) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return true;
+  const HANDLE link = CreateFileA(path.c_str(), READ_CONTROL,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (link == INVALID_HANDLE_VALUE) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  bool match = GetFileInformationByHandleEx(link, FileAttributeTagInfo, &tag, sizeof tag) != 0;
+  if (match && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      tag.ReparseTag == IO_REPARSE_TAG_SYMLINK) {
+    std::vector<unsigned char> link_owner, target_owner;
+    match =
+        owner_of(link, link_owner) && owner_of(target, target_owner) && link_owner == target_owner;
+  }
+  CloseHandle(link);
+  return match;
 }
 
 }  // namespace
@@ -98,24 +114,18 @@ bool Win32Platform::at_root() { return full_path().size() <= 3; }
 
 std::unique_ptr<ByteSource> Win32Platform::open_text(std::string_view path) {
   const std::string name(path);
-  const HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  if (!is_disk_file(file)) {
-    CloseHandle(file);
+  const HANDLE file =
+      CreateFileA(name.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // Running out of handles or memory is not "cannot be opened": the page
+    // would lose its title or a row's description without a word.
+    if (short_of_resources(GetLastError())) fail(last_error(Doing::kOther), path);
     return nullptr;
   }
-  return std::make_unique<FileSource>(file, name);
-}
-
-// A read-only file is refused by the system itself (access denied, 5). The
-// system empties an older file at once.
-std::unique_ptr<PageSink> Win32Platform::create_page(std::string_view name, Emptied) {
-  const std::string path(name);
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) fail(last_error(Doing::kOther), name);
-  return std::make_unique<FileSink>(file, path);
+  auto source = std::make_unique<FileSource>(file, name);
+  if (!is_disk_file(file) || !owners_match(name, file)) return nullptr;
+  return source;
 }
 
 }  // namespace ombrelta

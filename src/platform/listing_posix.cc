@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 
+#include "platform/errno_map_posix.h"
+#include "platform/file_error.h"
 #include "platform/posix_platform_posix.h"
 
 namespace ombrelta {
@@ -25,13 +28,25 @@ std::pair<std::string_view, std::string_view> split_path(std::string_view path) 
 // a FIFO or a symbolic link (0x400 whatever it leads to) cannot.
 bool may_be_plain_folder(unsigned char type) { return type == DT_DIR || type == DT_UNKNOWN; }
 
-// One listing of the folder, every entry, "." and ".." included.
+// One listing of the folder, every entry, "." and ".." included. A folder
+// that cannot be listed gives an empty index, but a run short of handles or
+// memory, or a listing broken off, is a fatal error: finding nothing there
+// would replace a good page with an empty gallery.
 FolderIndex read_folder(std::string_view folder) {
   FolderIndex index;
-  DIR* dir = opendir(folder_path(folder).c_str());
-  if (dir == nullptr) return index;
-  while (const dirent* d = readdir(dir)) index.append(d->d_name, may_be_plain_folder(d->d_type));
-  closedir(dir);
+  const std::string path = folder_path(folder);
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+  if (!dir) {
+    if (short_of_resources(errno)) fail(windows_error(errno, Doing::kOther), path);
+    return index;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* d = readdir(dir.get());
+    if (d == nullptr) break;
+    index.append(d->d_name, may_be_plain_folder(d->d_type));
+  }
+  if (errno != 0) fail(windows_error(errno, Doing::kReading), path);
   index.seal();
   return index;
 }
@@ -40,7 +55,10 @@ FolderIndex read_folder(std::string_view folder) {
 
 std::optional<Entry> PosixPlatform::entry_at(const std::string& path, std::string_view name) {
   struct stat own {};
-  if (lstat(path.c_str(), &own) != 0) return std::nullopt;
+  if (lstat(path.c_str(), &own) != 0) {
+    if (errno == ENOMEM) fail(error::kNotEnoughMemory, path);
+    return std::nullopt;
+  }
   Entry entry;
   entry.name = name;
   struct stat st = own;

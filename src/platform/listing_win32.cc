@@ -2,6 +2,8 @@
 // matching, which ignores letter case.
 #include <windows.h>
 
+#include "platform/error_map_win32.h"
+#include "platform/file_error.h"
 #include "platform/find_data_win32.h"
 #include "platform/win32_platform_win32.h"
 
@@ -21,7 +23,13 @@ Listing Win32Platform::list(std::string_view folder) {
   const std::string pattern = std::string(folder) + "*";
   WIN32_FIND_DATAA data;
   const HANDLE find = FindFirstFileA(pattern.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  // A folder that cannot be listed finds nothing, but a run short of
+  // handles or memory, or a listing broken off, is a fatal error: finding
+  // nothing would replace a good page with an empty gallery.
+  if (find == INVALID_HANDLE_VALUE) {
+    if (short_of_resources(GetLastError())) fail(last_error(Doing::kOther), pattern);
+    return names;
+  }
   do {
     const std::uint32_t attr = data.dwFileAttributes;
     names.add(data.cFileName, attr == FILE_ATTRIBUTE_DIRECTORY);
@@ -30,7 +38,9 @@ Listing Win32Platform::list(std::string_view folder) {
                           (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
                               data.ftLastWriteTime.dwLowDateTime});
   } while (FindNextFileA(find, &data));
+  const DWORD ended = GetLastError();
   FindClose(find);
+  if (ended != ERROR_NO_MORE_FILES) fail(reported_error(ended, Doing::kOther), pattern);
   return names;
 }
 

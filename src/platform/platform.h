@@ -35,9 +35,9 @@ struct LocalTime {
 
 // One entry of a folder listing (the listing record).
 struct Entry {
-  NameText name;             // as stored, letter case included, no folder part
-  std::uint32_t attr = 0;    // attribute word
-  std::int32_t size = 0;     // low 32 bits of the size, signed; 0 for folders
+  NameText name;           // as stored, letter case included, no folder part
+  std::uint32_t attr = 0;  // attribute word
+  std::int32_t size = 0;   // low 32 bits of the size, signed; 0 for folders
   std::uint64_t true_size = 0;
   FileTime time;
 };
@@ -51,19 +51,16 @@ class ByteSource {
 };
 
 // A created page receiving blocks of bytes; every failure throws FileError.
+// The page takes the place of an older file of its name only when it is
+// closed: until then that file stays as it was, and a page dropped before
+// its close leaves nothing behind.
 class PageSink {
  public:
   virtual ~PageSink() = default;
   virtual void write(std::string_view block) = 0;
+  // Completes the page and puts it in place of any older file of its name.
   virtual void close() = 0;
 };
-
-// When an older file of a page's name loses its bytes. A page that stays open
-// while the run reads other files is emptied at once, as a created file is, so
-// that no other name leading to it (a link named index.txt, a linked document)
-// shows the old page. A page written in one go, with nothing read meanwhile,
-// may lose them when it is closed instead, which is cheaper on some systems.
-enum class Emptied { kAtOnce, kAtClose };
 
 // Everything the program asks of the operating system. Abstract so that tests
 // can put an in-memory folder tree in its place.
@@ -75,7 +72,8 @@ class Platform {
   virtual ~Platform() = default;
 
   // Names of every entry of `folder` in listing order ("." and ".." included
-  // where the system lists them). A folder that cannot be listed gives none.
+  // where the system lists them). A folder that cannot be listed gives none;
+  // a run short of file handles or memory throws FileError.
   virtual Listing list(std::string_view folder) = 0;
   // The details of an entry that a listing of `folder` delivered; nothing
   // when it has gone meanwhile.
@@ -96,11 +94,17 @@ class Platform {
   virtual bool at_root() = 0;
 
   // Opens a text for reading, or nothing when it cannot be opened (missing,
-  // refused, a folder, not a regular file). Never blocks.
+  // refused, a folder, not a regular file, a link whose owner does not own
+  // what it leads to). Never blocks. A run short of file handles or memory
+  // throws FileError.
   virtual std::unique_ptr<ByteSource> open_text(std::string_view path) = 0;
-  // Creates or empties a page in the working folder; a failure (a read-only
-  // file among them) throws FileError.
-  virtual std::unique_ptr<PageSink> create_page(std::string_view name, Emptied emptied) = 0;
+  // Takes the working folder for this run alone, until the run ends: waits
+  // while another run holds it. A failure throws FileError.
+  virtual void lock_folder() = 0;
+  // Creates a page in the working folder, to replace any older file of that
+  // name when it is closed. Whatever makes the page impossible (a read-only
+  // file of that name among them) throws FileError here, before any write.
+  virtual std::unique_ptr<PageSink> create_page(std::string_view name) = 0;
 
   // Writes one console line; the platform adds its line end.
   virtual void console_line(std::string_view text) = 0;
@@ -108,6 +112,9 @@ class Platform {
   virtual void open_console_input() = 0;
   // Reads one line from the console; returns at once at the end of input.
   virtual void wait_for_enter() = 0;
+  // Writes one line to the error stream: where the report of a fatal error
+  // goes when the console itself has failed.
+  virtual void error_line(std::string_view text) = 0;
 
   virtual LocalTime now() = 0;
 };

@@ -16,6 +16,11 @@ namespace ombrelta {
 // replace, read-only pages refused) made on top of POSIX calls.
 class PosixPlatform final : public Platform {
  public:
+  PosixPlatform() = default;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
+  ~PosixPlatform() override;
+
   Listing list(std::string_view folder) override;
   std::optional<Entry> describe(std::string_view folder, std::string_view name) override;
   std::optional<Entry> lookup(std::string_view path) override;
@@ -24,10 +29,12 @@ class PosixPlatform final : public Platform {
   std::string full_path() override;
   bool at_root() override;
   std::unique_ptr<ByteSource> open_text(std::string_view path) override;
-  std::unique_ptr<PageSink> create_page(std::string_view name, Emptied emptied) override;
+  void lock_folder() override;
+  std::unique_ptr<PageSink> create_page(std::string_view name) override;
   void console_line(std::string_view text) override;
   void open_console_input() override;
   void wait_for_enter() override;
+  void error_line(std::string_view text) override;
   LocalTime now() override;
 
  private:
@@ -45,6 +52,11 @@ class PosixPlatform final : public Platform {
     }
   };
   std::unordered_map<std::string, FolderIndex, PathHash, std::equal_to<>> indexes_;
+
+  // The working folder, open while this run holds its lock; -1 before.
+  int folder_lock_ = -1;
+  // The last serial number given to an unfinished page's name.
+  std::uint32_t page_serial_ = 0;
 };
 
 }  // namespace ombrelta

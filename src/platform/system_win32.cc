@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/stop_signals_win32.h"
 #include "platform/win32_platform_win32.h"
 
 // The command line reaches the program as typed: no wildcard expansion of
@@ -12,6 +13,8 @@ std::unique_ptr<Platform> system_platform() {
   // A console program reports a missing disk or an unreadable medium as an
   // error number; it never stops for a system dialog box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // A stopped run deletes its unfinished pages first.
+  stop_signals::install();
   return std::make_unique<Win32Platform>();
 }
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/errno_map_posix.h"
 #include "platform/file_error.h"
@@ -17,6 +19,19 @@ void write_all(int fd, std::string_view bytes, std::string_view subject) {
     if (done == 0) fail(error::kWriteFault, subject);  // would otherwise loop for ever
     bytes.remove_prefix(static_cast<std::size_t>(done));
   }
+}
+
+void write_line(int fd, std::string_view text, std::string_view subject) {
+  char line[1024];
+  if (text.size() < sizeof line) {
+    std::memcpy(line, text.data(), text.size());
+    line[text.size()] = '\n';
+    write_all(fd, std::string_view(line, text.size() + 1), subject);
+    return;
+  }
+  std::string long_line(text);
+  long_line += '\n';
+  write_all(fd, long_line, subject);
 }
 
 }  // namespace ombrelta

@@ -10,6 +10,8 @@ inline constexpr std::string_view FN2 = "index.html";
 inline constexpr std::string_view kDirectoryChanged = "Directory changed to : ";
 inline constexpr std::string_view kUnableToCreate = "Unable to create ";
 inline constexpr std::string_view kRuntimeError = "Runtime error ";
+// The report of running out of memory, which needs none to be written.
+inline constexpr std::string_view kOutOfMemory = "Runtime error 8 (not enough memory)";
 
 // Exit statuses other than the error number of a fatal file error.
 inline constexpr int kExitComplete = 0;

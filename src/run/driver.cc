@@ -1,5 +1,9 @@
 #include "run/driver.h"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <new>
 #include <string>
 
 #include "catalogue/case_warning.h"
@@ -29,10 +33,13 @@ void change_folder(Platform& os, std::string_view argument) {
   os.console_line(console_safe(join(kDirectoryChanged, S).view()));
 }
 
-// Phase 2: the index page, or the message when it cannot be created.
+// Phase 2: the index page, or the message when it cannot be created. The
+// run takes the folder for itself first, so that two runs never write its
+// pages at once.
 bool create_index_page(Platform& os, Pages& pages) {
   try {
-    pages.F2 = PageStream(os.create_page(FN2, Emptied::kAtOnce));
+    os.lock_folder();
+    pages.F2 = PageStream(os.create_page(FN2));
     return true;
   } catch (const FileError&) {
     os.console_line(std::string(kUnableToCreate) + std::string(FN2) + kBell);
@@ -51,6 +58,36 @@ void finish(Platform& os, const Catalogue& cat, Pages& pages) {
   os.console_line(std::to_string(cat.JPGNUM - 1) + " files and " + std::to_string(cat.DIRNUM - 1) +
                   " directories plus " + std::to_string(pages.DOCS) + " other documents found\n");
   os.wait_for_enter();
+}
+
+// The report of a fatal error goes to the console, or to the error stream
+// when the console itself has failed: a run never ends without saying why.
+void report(Platform& os, std::string_view line) {
+  try {
+    os.console_line(line);
+    return;
+  } catch (const FileError&) {
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    os.error_line(line);
+  } catch (const FileError&) {
+    // Neither stream takes it: the exit status still tells.
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void report_fatal_error(Platform& os, const FileError& e) {
+  try {
+    report(os, std::string(kRuntimeError) + std::to_string(e.number) + " (" +
+                   std::string(error_meaning(e.number)) + ": " + console_safe(e.subject) + ")");
+  } catch (const std::bad_alloc&) {
+    // No memory for the details: the number alone, made without any.
+    char bare[32];
+    std::copy(kRuntimeError.begin(), kRuntimeError.end(), bare);
+    const char* end = std::to_chars(bare + kRuntimeError.size(), std::end(bare), e.number).ptr;
+    report(os, std::string_view(bare, static_cast<std::size_t>(end - bare)));
+  }
 }
 
 }  // namespace
@@ -76,18 +113,18 @@ int run_phases(Platform& os, std::string_view argument, Catalogue& cat, Pages& p
 }
 
 int run(Platform& os, std::string_view argument) {
-  auto cat = std::make_unique<Catalogue>();
-  auto pages = std::make_unique<Pages>();
+  // The state lives inside the try block: on a fatal error it is gone
+  // before the report, and with it every unfinished page.
   try {
+    auto cat = std::make_unique<Catalogue>();
+    auto pages = std::make_unique<Pages>();
     return run_phases(os, argument, *cat, *pages);
   } catch (const FileError& e) {
-    try {
-      os.console_line(std::string(kRuntimeError) + std::to_string(e.number) + " (" +
-                      std::string(error_meaning(e.number)) + ": " + console_safe(e.subject) + ")");
-    } catch (const FileError&) {
-      // The console itself failed: the exit status still tells.
-    }
+    report_fatal_error(os, e);
     return e.number;
+  } catch (const std::bad_alloc&) {
+    report(os, kOutOfMemory);
+    return error::kNotEnoughMemory;
   }
 }
 

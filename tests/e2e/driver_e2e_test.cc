@@ -170,7 +170,6 @@ void run_with_blocked_index_page(const TempDir& dir) {
 }
 
 TEST(DriverE2e, ReadOnlyIndexPageIsUnableToCreate) {
-  if (wine_writes_read_only_files()) GTEST_SKIP() << "Wine run as root writes into read-only files";
   TempDir dir;
   write_file(dir / "index.html", "keep me");
   chmod((dir / "index.html").c_str(), 0444);

@@ -7,27 +7,37 @@
 #include <unistd.h>
 
 #include "e2e/e2e.h"
+#include "e2e/mounts.h"
 
 namespace ombrelta::e2e {
 namespace {
 
 TEST(FaultsE2e, PagesOnAFullDiskEndWithError112) {
-  for (const std::string page : {"index.html", "zdia0001.html"}) {
+  // Without pictures the index page is the first page written; with one, its
+  // slideshow page is.
+  struct Case {
+    const char* page;
+    bool picture;
+  };
+  for (const Case& c : {Case{"index.html", false}, Case{"zdia0001.html", true}}) {
     TempDir dir;
-    write_file(dir / "index.txt", "Title\nintro\n");
-    write_file(dir / "a.jpg", "picture");
-    write_file(dir / "thumbs/m_a.jpg", "copy");
-    ASSERT_EQ(symlink("/dev/full", (dir / page).c_str()), 0);
-    const RunResult r = run_ombrelta(dir.path());
-    EXPECT_EQ(r.status, 112) << page;
-    EXPECT_EQ(r.out, std::string(kBanner) + "Runtime error 112 (disk full: " + page + ")\n");
-    struct stat st {};
-    ASSERT_EQ(lstat((dir / page).c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << page << ": the link itself stays";
-    EXPECT_EQ(read_file(dir / "thumbs/a.jpg"), "copy")
-        << page << ": the rename done before stays done";
-    EXPECT_FALSE(exists(dir / "thumbs/m_a.jpg")) << page;
-    EXPECT_EQ(read_file(dir / "a.jpg"), "picture") << page;
+    std::string why_not;
+    const auto disk = Mount::tmpfs(dir.path(), 512, why_not);
+    if (!disk) GTEST_SKIP() << why_not;
+    const std::string site = dir / "site";
+    write_file(site + "/index.txt", "Title\nintro\n");
+    write_file(site + "/thumbs/m_a.jpg", "copy");
+    if (c.picture) write_file(site + "/a.jpg", "picture");
+    write_file(site + "/" + c.page, "the old page");
+    fill_disk(dir.path());
+    const RunResult r = run_ombrelta(site);
+    EXPECT_EQ(r.status, 112) << c.page;
+    EXPECT_EQ(r.out, std::string(kBanner) + "Runtime error 112 (disk full: " + c.page + ")\n");
+    EXPECT_EQ(read_file(site + "/" + c.page), "the old page");
+    if (c.picture) {
+      EXPECT_EQ(read_file(site + "/thumbs/a.jpg"), "copy") << "the rename done before stays done";
+      EXPECT_FALSE(exists(site + "/thumbs/m_a.jpg"));
+    }
   }
 }
 
@@ -40,7 +50,8 @@ TEST(FaultsE2e, StandardOutputIntoAClosedPipeEndsWithError109) {
 }
 
 TEST(FaultsE2e, PagesThatArePipesNeitherHangNorSucceed) {
-  if (under_wine()) GTEST_SKIP() << "Windows folders hold no FIFOs; Wine opens a Linux FIFO like a plain file";
+  if (under_wine())
+    GTEST_SKIP() << "Windows folders hold no FIFOs; Wine opens a Linux FIFO like a plain file";
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "index.html").c_str(), 0644), 0);
   RunResult r = run_ombrelta(dir.path());

@@ -102,9 +102,11 @@ TEST_F(GalleryE2e, PagesOfAnEarlierRunAreRewrittenToTheByte) {
   file("b.jpg", 20);
   write_file(pics("zdia0001.html"), std::string(5000, 'o'));  // longer than the new page
   write_file(pics("zdia0002.html"), "short");
-  // The old index page, also reached as a page of a subfolder: that name sees
-  // it emptied when the run creates it, so the link table finds no title.
-  write_file(pics("index.html"), "<title>Old title</title>" + std::string(9000, 'o'));
+  // The old index page, also reached as a page of a subfolder (another name
+  // of the same file): the new page takes the name index.html only, and the
+  // other name keeps the old page, which the link table describes.
+  const std::string old_index = "<title>Old title</title>" + std::string(9000, 'o');
+  write_file(pics("index.html"), old_index);
   make_dir(pics("sub"));
   ASSERT_EQ(link(pics("index.html").c_str(), pics("sub/same.htm").c_str()), 0);
   const RunResult r = run();
@@ -114,8 +116,9 @@ TEST_F(GalleryE2e, PagesOfAnEarlierRunAreRewrittenToTheByte) {
   const std::string index = page("index.html");
   EXPECT_TRUE(index.ends_with("</i></body></html>\r\n"));
   EXPECT_EQ(index.find('o' + std::string(20, 'o')), std::string::npos) << "no old bytes left";
-  EXPECT_NE(index.find("<a href=\"sub/same.htm\">sub/same.htm</a></td><td>&nbsp</td>"),
+  EXPECT_NE(index.find("<a href=\"sub/same.htm\">sub/same.htm</a></td><td>Old title</td>"),
             std::string::npos);
+  EXPECT_EQ(page("sub/same.htm"), old_index);
 }
 
 TEST_F(GalleryE2e, TwoPicturesOneWithCopies) {
@@ -208,7 +211,6 @@ TEST_F(GalleryE2e, ARenameOntoATakenNameEndsTheRun) {
 }
 
 TEST_F(GalleryE2e, AReadOnlySlideshowPageEndsTheRun) {
-  if (wine_writes_read_only_files()) GTEST_SKIP() << "Wine run as root writes into read-only files";
   file("a.jpg", 1);
   file("b.jpg", 2);
   file("c.jpg", 3);

@@ -126,13 +126,18 @@ TEST(IndexHeadE2e, LinkToAnIndexTextIsFollowed) {
   expect_page_start(dir, "symbolic link", "", head("Linked") + "intro<br>\r\n<p>\r\n");
 }
 
-TEST(IndexHeadE2e, LinksToTheIndexPageFindItEmpty) {
-  // Read while the run writes it, the old page must not come back into the
-  // new one (which would then feed itself until the disk is full), nor give
-  // a linked page its old title.
+TEST(IndexHeadE2e, LinksToTheIndexPageReadTheOldPageOnce) {
+  // Read while the run writes the new page, the old page stays whole until
+  // the new one is complete: it is read once, as any other text, and never
+  // feeds the new page back into itself (which would go on until the disk
+  // is full).
   TempDir dir;
   std::string old_page = "<title>Old title</title>\r\n";
-  while (old_page.size() < 300000) old_page += "an old line of the index page\r\n";
+  std::string introduction;
+  while (old_page.size() < 300000) {
+    old_page += "an old line of the index page\r\n";
+    introduction += "an old line of the index page<br>\r\n";
+  }
   write_file(dir / "index.html", old_page);
   ASSERT_EQ(symlink("index.html", (dir / "index.txt").c_str()), 0);
   make_dir(dir / "sub");
@@ -141,10 +146,11 @@ TEST(IndexHeadE2e, LinksToTheIndexPageFindItEmpty) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kBanner);
   const std::string page = read_file(dir / "index.html");
-  EXPECT_TRUE(page.starts_with(head("") + "<table")) << page.substr(0, 1000);
-  EXPECT_NE(page.find("<a href=\"sub/to.htm\">sub/to.htm</a></td><td>&nbsp</td>"),
+  const std::string start = head("<title>Old title</title>") + introduction + "<p>\r\n<table";
+  EXPECT_TRUE(page.starts_with(start)) << page.substr(0, 1000);
+  EXPECT_LT(page.size(), start.size() + 4000) << "the old page once, not fed back";
+  EXPECT_NE(page.find("<a href=\"sub/to.htm\">sub/to.htm</a></td><td>Old title</td>"),
             std::string::npos);
-  EXPECT_LT(page.size(), 4000u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "fake/fake_platform.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/file_error.h"
 
@@ -36,23 +37,27 @@ class FakeSource final : public ByteSource {
   std::string content_;
 };
 
+// A page held aside until its close, which puts it in place of the file of
+// its name (or adds one); dropped before, it leaves nothing.
 class FakeSink final : public PageSink {
  public:
   FakeSink(FakePlatform& os, std::string name) : os_(os), name_(std::move(name)) {}
   void write(std::string_view block) override {
     if (int e = os_.record("write " + name_)) fail(e, name_);
-    if (FakeNode* node = os_.find(name_)) {
-      node->content += block;
-      node->size = static_cast<std::int64_t>(node->content.size());
-    }
+    content_ += block;
   }
   void close() override {
     if (int e = os_.record("close " + name_)) fail(e, name_);
+    FakeNode* node = os_.find(name_);
+    if (!node) node = &os_.add_file(name_, 0);
+    node->content = std::move(content_);
+    node->size = static_cast<std::int64_t>(node->content.size());
   }
 
  private:
   FakePlatform& os_;
   std::string name_;
+  std::string content_;
 };
 
 }  // namespace
@@ -111,7 +116,8 @@ FakeNode& FakePlatform::add_dir(const std::string& path, std::uint32_t attr_word
   return add(path, std::move(node));
 }
 
-FakeNode& FakePlatform::add_file(const std::string& path, std::int64_t size, std::uint32_t attr_word) {
+FakeNode& FakePlatform::add_file(const std::string& path, std::int64_t size,
+                                 std::uint32_t attr_word) {
   FakeNode node;
   node.attr = attr_word;
   node.size = size;
@@ -133,7 +139,8 @@ FakeNode* FakePlatform::find(const std::string& path) {
   const std::string& name = parts.second;
   auto* entries = folder_entries(parts.first);
   if (!entries) return nullptr;
-  auto it = std::find_if(entries->begin(), entries->end(), [&](const FakeNode& n) { return n.name == name; });
+  auto it = std::find_if(entries->begin(), entries->end(),
+                         [&](const FakeNode& n) { return n.name == name; });
   return it == entries->end() ? nullptr : &*it;
 }
 
@@ -155,10 +162,13 @@ void FakePlatform::fail_at(int k, int number) {
   fail_at_number_ = number;
 }
 
-void FakePlatform::fail_on(const std::string& prefix, int number) { fail_prefixes_.emplace_back(prefix, number); }
+void FakePlatform::fail_on(const std::string& prefix, int number) {
+  fail_prefixes_.emplace_back(prefix, number);
+}
 
 int FakePlatform::record(std::string op) {
   ops.push_back(std::move(op));
+  if (static_cast<int>(ops.size()) == out_of_memory_at_) throw std::bad_alloc();
   if (static_cast<int>(ops.size()) == fail_at_) return fail_at_number_;
   for (const auto& [prefix, number] : fail_prefixes_) {
     if (ops.back().starts_with(prefix)) return number;
@@ -266,13 +276,15 @@ std::unique_ptr<ByteSource> FakePlatform::open_text(std::string_view path) {
   return std::make_unique<FakeSource>(*this, std::string(path), node->content);
 }
 
-std::unique_ptr<PageSink> FakePlatform::create_page(std::string_view name, Emptied) {
+void FakePlatform::lock_folder() {
+  if (int e = record("lock")) fail(e, ".");
+}
+
+std::unique_ptr<PageSink> FakePlatform::create_page(std::string_view name) {
   if (int e = record("create " + std::string(name))) fail(e, name);
-  FakeNode* node = find(std::string(name));
-  if (node && (node->folder || (node->attr & attr::kReadOnly) != 0)) fail(error::kAccessDenied, name);
-  if (!node) node = &add_file(std::string(name), 0);
-  node->content.clear();
-  node->size = 0;
+  const FakeNode* node = find(std::string(name));
+  if (node && (node->folder || (node->attr & attr::kReadOnly) != 0))
+    fail(error::kAccessDenied, name);
   return std::make_unique<FakeSink>(*this, std::string(name));
 }
 
@@ -289,6 +301,12 @@ void FakePlatform::open_console_input() {
 void FakePlatform::wait_for_enter() {
   record("wait");
   ++waits;
+}
+
+void FakePlatform::error_line(std::string_view text) {
+  if (int e = record("error line")) fail(e, "standard error");
+  errors += text;
+  errors += '\n';
 }
 
 LocalTime FakePlatform::now() {

@@ -39,7 +39,8 @@ class FakePlatform final : public Platform {
 
   // --- Building the tree (paths absolute or relative to the working folder).
   FakeNode& add_dir(const std::string& path, std::uint32_t attr_word = attr::kDirectory);
-  FakeNode& add_file(const std::string& path, std::int64_t size, std::uint32_t attr_word = attr::kArchive);
+  FakeNode& add_file(const std::string& path, std::int64_t size,
+                     std::uint32_t attr_word = attr::kArchive);
   FakeNode& add_text(const std::string& path, std::string content);
   // The entry at `path` (exact bytes), or null.
   FakeNode* find(const std::string& path);
@@ -55,10 +56,13 @@ class FakePlatform final : public Platform {
   // Fails every operation whose record starts with `prefix` (for instance
   // "rename " or "write zdia0002.html").
   void fail_on(const std::string& prefix, int number);
+  // Runs out of memory at the k-th operation: it throws std::bad_alloc.
+  void run_out_of_memory_at(int k) { out_of_memory_at_ = k; }
 
   // --- What happened.
-  std::vector<std::string> ops;  // "list sub/", "lookup sub/a.jpg", "create index.html" ...
+  std::vector<std::string> ops;  // "list sub/", "lookup sub/a.jpg", "lock", "create index.html" ...
   std::string console;           // every console line, each ended by "\n"
+  std::string errors;            // every line of the error stream, each ended by "\n"
   std::string console_input;     // what the wait for Enter reads
   int waits = 0;
   LocalTime clock{2026, 12, 11, 9, 5};
@@ -78,10 +82,13 @@ class FakePlatform final : public Platform {
   std::string full_path() override;
   bool at_root() override;
   std::unique_ptr<ByteSource> open_text(std::string_view path) override;
-  std::unique_ptr<PageSink> create_page(std::string_view name, Emptied emptied) override;
+  void lock_folder() override;
+  // A page takes its place, as a file of the working folder, at its close.
+  std::unique_ptr<PageSink> create_page(std::string_view name) override;
   void console_line(std::string_view text) override;
   void open_console_input() override;
   void wait_for_enter() override;
+  void error_line(std::string_view text) override;
   LocalTime now() override;
 
   // Records an operation; returns the error number when it is to fail, else 0.
@@ -96,6 +103,7 @@ class FakePlatform final : public Platform {
   std::string cwd_;
   std::map<std::string, std::deque<FakeNode>> folders_;
   int fail_at_ = 0;
+  int out_of_memory_at_ = 0;
   int fail_at_number_ = 0;
   std::vector<std::pair<std::string, int>> fail_prefixes_;
 };

@@ -1,6 +1,10 @@
 // The Linux platform layer on real temporary folders.
+#include "platform/posix_platform_posix.h"
+
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -12,7 +16,7 @@
 
 #include "platform/errno_map_posix.h"
 #include "platform/file_error.h"
-#include "platform/posix_platform_posix.h"
+#include "platform/unfinished_name.h"
 #include "support/files.h"
 #include "support/in_temp_folder.h"
 
@@ -93,25 +97,42 @@ TEST_F(PosixPlatformTest, LookupIgnoresCaseButPrefersExactBytes) {
   EXPECT_EQ(next_run.lookup("Thumbs/A.jpg")->name.view(), "A.JPG") << "first in listing order";
 }
 
-TEST_F(PosixPlatformTest, AFolderThatCannotBeListedFindsNothing) {
+TEST_F(PosixPlatformTest, AFolderThatCannotBeListedFindsNothingButARunShortOfHandlesFails) {
   mkdir("t", 0755);
   write_file(dir_ / "t/m_a.jpg", "copy");
   write_file(dir_ / "t/A.JPG", "picture");
-  // No descriptor left: the folder cannot be opened for its listing, while
-  // its entries could still be looked at one by one (as a folder that may be
-  // entered but not read). Nothing is found, so nothing is renamed.
-  const auto look_without_descriptors = [&] {
-    // The sanitizers' check of a call's object needs descriptors the first
-    // time: let it see the platform before none are left.
-    ASSERT_FALSE(os_.at_root());
-    const int lowest_free = open("/dev/null", O_RDONLY);
-    close(lowest_free);
-    const rlimit none{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
-    setrlimit(RLIMIT_NOFILE, &none);
-    const bool found = os_.lookup("t/m_a.jpg") || os_.lookup("t/a.jpg");
-    std::_Exit(found ? 1 : 0);
+  // The folder cannot be opened for its listing, while its entries could
+  // still be looked at one by one. A folder that may be entered but not read
+  // finds nothing, so nothing is renamed; a run without a descriptor left
+  // must not take its own shortage for an empty folder (error 4).
+  enum Way { kEnteredNotRead, kNoDescriptorLeft };
+  struct Case {
+    Way way;
+    int outcome;  // 0: nothing found, 1: found, else the error number
   };
-  EXPECT_EXIT(look_without_descriptors(), ::testing::ExitedWithCode(0), "");
+  for (const Case& c : {Case{kEnteredNotRead, 0}, Case{kNoDescriptorLeft, 4}}) {
+    const auto look = [&] {
+      // The sanitizers' check of a call's object needs descriptors the first
+      // time: let it see the platform before none are left.
+      ASSERT_FALSE(os_.at_root());
+      if (c.way == kEnteredNotRead) {
+        chmod("t", 0311);
+        // Root reads any folder: look as nobody.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(99);
+      } else {
+        const int lowest_free = open("/dev/null", O_RDONLY);
+        close(lowest_free);
+        const rlimit none{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+        setrlimit(RLIMIT_NOFILE, &none);
+      }
+      try {
+        std::_Exit(os_.lookup("t/m_a.jpg") || os_.lookup("t/a.jpg") ? 1 : 0);
+      } catch (const FileError& e) {
+        std::_Exit(e.number);
+      }
+    };
+    EXPECT_EXIT(look(), ::testing::ExitedWithCode(c.outcome), "") << c.way;
+  }
 }
 
 TEST_F(PosixPlatformTest, AFolderIsListedOnceAndFollowsTheRunsOwnChanges) {
@@ -121,7 +142,7 @@ TEST_F(PosixPlatformTest, AFolderIsListedOnceAndFollowsTheRunsOwnChanges) {
   ASSERT_TRUE(os_.lookup("t/M_A.JPG"));
   EXPECT_EQ(strings(os_.list("")), (std::vector<std::string>{".", "..", "index.html", "t"}));
   os_.rename("t/m_a.jpg", "t/a.jpg");
-  os_.create_page("zdia0001.html", Emptied::kAtClose)->close();
+  os_.create_page("zdia0001.html")->close();
   EXPECT_EQ(strings(os_.list("t/")), (std::vector<std::string>{".", "..", "a.jpg"}));
   EXPECT_EQ(strings(os_.list("")),
             (std::vector<std::string>{".", "..", "index.html", "t", "zdia0001.html"}));
@@ -182,49 +203,179 @@ TEST_F(PosixPlatformTest, OpensOnlyRegularFilesAndNeverBlocks) {
   }
 }
 
-TEST_F(PosixPlatformTest, CreatePageRefusesReadOnlyFilesEvenForRoot) {
+TEST_F(PosixPlatformTest, ALinkIsReadOnlyWhenItsOwnerOwnsWhatItLeadsTo) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kOther = 65534;
+  const uid_t self = geteuid();
+  write_file(dir_ / "secret", "db_username = admin");
+  symlink("secret", "leak.pas");
+  symlink("leak.pas", "chain.pas");
+  struct Case {
+    uid_t target, link;
+    bool opened;
+  };
+  for (const Case& c : {Case{self, self, true}, Case{kOther, self, false},
+                        Case{self, kOther, false}, Case{kOther, kOther, true}}) {
+    ASSERT_EQ(lchown("secret", c.target, c.target), 0);
+    ASSERT_EQ(lchown("leak.pas", c.link, c.link), 0);
+    ASSERT_EQ(lchown("chain.pas", c.link, c.link), 0);
+    const std::string what =
+        "target of " + std::to_string(c.target) + ", link of " + std::to_string(c.link);
+    EXPECT_EQ(os_.open_text("leak.pas") != nullptr, c.opened) << what;
+    EXPECT_EQ(os_.open_text("chain.pas") != nullptr, c.opened) << what << ", through two links";
+    EXPECT_NE(os_.open_text("secret"), nullptr) << what << ": a file itself is no link";
+  }
+}
+
+// The unfinished pages that creations left in the working folder.
+std::vector<std::string> unfinished_pages() {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(".ombrelta-page-")) found.push_back(name);
+  }
+  return found;
+}
+
+TEST_F(PosixPlatformTest, APageReplacesItsNameOnlyWhenClosed) {
+  write_file(dir_ / "zdia0001.html", "an old page, longer than the new one");
+  {
+    auto page = os_.create_page("zdia0001.html");
+    page->write("new");
+    const auto unfinished = unfinished_pages();
+    ASSERT_EQ(unfinished.size(), 1u) << "a dot file beside the page";
+    EXPECT_TRUE(is_unfinished_name(unfinished[0])) << unfinished[0];
+    EXPECT_EQ(read_file(dir_ / "zdia0001.html"), "an old page, longer than the new one");
+  }
+  // Dropped before its close (a failed run): the old page stays, nothing else.
+  EXPECT_EQ(read_file(dir_ / "zdia0001.html"), "an old page, longer than the new one");
+  EXPECT_TRUE(unfinished_pages().empty());
+  auto page = os_.create_page("zdia0001.html");
+  page->write("newer");
+  page->write(" and shorter");
+  page->close();
+  EXPECT_EQ(read_file(dir_ / "zdia0001.html"), "newer and shorter");
+  EXPECT_TRUE(unfinished_pages().empty());
+}
+
+TEST_F(PosixPlatformTest, APageNameThatIsALinkIsReplacedNeverWrittenThrough) {
+  mkdir("o", 0755);
+  write_file(dir_ / "o/victim.doc", "victim");
+  symlink("o/victim.doc", "zdia0002.html");
+  symlink("o/new.conf", "index.html");
+  symlink("/dev/full", "zdia0003.html");
+  write_file(dir_ / "doc.htm", "<title>Old</title>");
+  link("doc.htm", "zdia0004.html");  // another name of the same file
+  for (const char* name : {"zdia0002.html", "index.html", "zdia0003.html", "zdia0004.html"}) {
+    auto page = os_.create_page(name);
+    page->write("page");
+    page->close();
+    struct stat st {};
+    ASSERT_EQ(lstat(name, &st), 0) << name;
+    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << name << ": a plain file of its own";
+    EXPECT_EQ(read_file(dir_ / name), "page") << name;
+  }
+  EXPECT_EQ(read_file(dir_ / "o/victim.doc"), "victim");
+  EXPECT_FALSE(exists(dir_ / "o/new.conf"));
+  EXPECT_EQ(read_file(dir_ / "doc.htm"), "<title>Old</title>");
+}
+
+TEST_F(PosixPlatformTest, AReplacedPageKeepsItsModeOwnerAndGroup) {
+  const mode_t old_umask = umask(027);
+  write_file(dir_ / "zdia0001.html", "old");
+  chmod("zdia0001.html", 0604);
+  const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+  const gid_t group = geteuid() == 0 ? 65534 : getegid();
+  ASSERT_EQ(chown("zdia0001.html", owner, group), 0);
+  for (const char* name : {"zdia0001.html", "zdia0002.html"}) {
+    auto page = os_.create_page(name);
+    page->write("new");
+    page->close();
+  }
+  umask(old_umask);
+  struct stat st {};
+  ASSERT_EQ(stat("zdia0001.html", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u) << "the old page's bits, whatever the umask";
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  ASSERT_EQ(stat("zdia0002.html", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "a new page: 0666 less the umask";
+  EXPECT_EQ(st.st_uid, geteuid());
+
+  // A user who may not give the page to its owner still keeps its group,
+  // when the user belongs to it: nobody, in group 100 besides its own.
+  if (geteuid() != 0) return;
+  ASSERT_EQ(chown("zdia0001.html", 0, 100), 0);
+  chmod("zdia0001.html", 0664);
+  chmod(".", 0777);
+  const auto replace_as_nobody = [&] {
+    ASSERT_FALSE(os_.at_root());
+    const gid_t groups[] = {100};
+    if (setgroups(1, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(99);
+    auto page = os_.create_page("zdia0001.html");
+    page->write("by nobody");
+    page->close();
+    struct stat now {};
+    stat("zdia0001.html", &now);
+    std::_Exit(now.st_uid == 65534 && now.st_gid == 100 && (now.st_mode & 0777) == 0664 ? 0 : 1);
+  };
+  EXPECT_EXIT(replace_as_nobody(), ::testing::ExitedWithCode(0), "");
+  chmod(".", 0755);
+}
+
+TEST_F(PosixPlatformTest, WhatMakesAPageImpossibleIsFoundWhenItIsCreated) {
   write_file(dir_ / "index.html", "old");
   chmod("index.html", 0444);
-  EXPECT_EQ(error_of([&] { os_.create_page("index.html", Emptied::kAtOnce); }), 5);
-  EXPECT_EQ(read_file(dir_ / "index.html"), "old");
   mkdir("zdia0001.html", 0755);
-  EXPECT_EQ(error_of([&] { os_.create_page("zdia0001.html", Emptied::kAtClose); }), 5);
-
-  write_file(dir_ / "zdia0002.html", "older and longer");
-  auto page = os_.create_page("zdia0002.html", Emptied::kAtClose);
-  page->write("new");
-  page->close();
-  EXPECT_EQ(read_file(dir_ / "zdia0002.html"), "new");
+  mkfifo("zdia0002.html", 0644);
+  struct Case {
+    const char* name;
+    int number;
+  };
+  // Refused even for root, as Windows refuses a read-only file; a folder or
+  // a FIFO is no page to replace.
+  for (const Case& c :
+       {Case{"index.html", 5}, Case{"zdia0001.html", 5}, Case{"zdia0002.html", 31}}) {
+    EXPECT_EQ(error_of([&] { os_.create_page(c.name); }), c.number) << c.name;
+  }
+  EXPECT_EQ(read_file(dir_ / "index.html"), "old");
+  // A folder where the new file cannot be made: a page of a user who may
+  // not write there.
+  const auto create_as_nobody = [&] {
+    ASSERT_FALSE(os_.at_root());
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(99);
+    if (geteuid() != 0) chmod(".", 0555);
+    std::_Exit(error_of([&] { os_.create_page("zdia0003.html"); }));
+  };
+  EXPECT_EXIT(create_as_nobody(), ::testing::ExitedWithCode(5), "");
+  chmod(".", 0755);
+  EXPECT_TRUE(unfinished_pages().empty());
 }
 
-TEST_F(PosixPlatformTest, APageHoldsExactlyItsNewBytesWhateverItHeldBefore) {
-  write_file(dir_ / "zdia0001.html", "an old page, longer than the new one");
-  // Dropped after a failure: the old bytes past the written ones are gone too.
-  os_.create_page("zdia0001.html", Emptied::kAtClose)->write("new");
-  EXPECT_EQ(read_file(dir_ / "zdia0001.html"), "new");
-  auto page = os_.create_page("zdia0001.html", Emptied::kAtClose);
-  page->write("newer and longer than new");
-  page->close();
-  EXPECT_EQ(read_file(dir_ / "zdia0001.html"), "newer and longer than new");
-  // A page that stays open while files are read: empty from its creation on.
-  write_file(dir_ / "zdia0003.html", "an old index page");
-  auto index = os_.create_page("zdia0003.html", Emptied::kAtOnce);
-  EXPECT_EQ(read_file(dir_ / "zdia0003.html"), "");
-  // Reached by another name: empty from the creation on, as it always was.
-  write_file(dir_ / "index.txt", "Title");
-  symlink("index.txt", "index.html");
-  write_file(dir_ / "doc.htm", "<title>Old</title>");
-  link("doc.htm", "zdia0002.html");
-  auto linked = os_.create_page("index.html", Emptied::kAtOnce);
-  auto hard = os_.create_page("zdia0002.html", Emptied::kAtClose);
-  EXPECT_EQ(read_file(dir_ / "index.txt"), "");
-  EXPECT_EQ(read_file(dir_ / "doc.htm"), "");
-}
-
-TEST_F(PosixPlatformTest, WritesToAFullDiskFail) {
-  symlink("/dev/full", "index.html");
-  auto page = os_.create_page("index.html", Emptied::kAtOnce);
-  EXPECT_EQ(error_of([&] { page->write("x"); }), 112);
+TEST_F(PosixPlatformTest, TheFolderLockIsHeldUntilThePlatformEnds) {
+  mkdir("other", 0755);
+  // The flock() locks of two open descriptors of a folder exclude each
+  // other, in one process as in two.
+  const auto can_lock = [](const char* folder) {
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY);
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return locked;
+  };
+  // Leftovers of a run killed outright go; other dot files stay.
+  const std::string leftover = unfinished_name(4321, 7);
+  for (const std::string& name : {leftover, std::string(".ombrelta-page-x"), std::string(".keep")})
+    write_file(dir_ / name, "");
+  {
+    PosixPlatform run;
+    run.lock_folder();
+    EXPECT_FALSE(can_lock(".")) << "a second run waits";
+    EXPECT_TRUE(can_lock("other")) << "runs in other folders do not";
+    EXPECT_FALSE(exists(dir_ / leftover));
+    EXPECT_TRUE(exists(dir_ / ".ombrelta-page-x"));
+    EXPECT_TRUE(exists(dir_ / ".keep"));
+  }
+  EXPECT_TRUE(can_lock("."));
 }
 
 TEST(ErrnoMap, WindowsNumbers) {

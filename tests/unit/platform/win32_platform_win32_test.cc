@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "platform/error_map_win32.h"
 #include "platform/file_error.h"
+#include "platform/unfinished_name.h"
 #include "support/files.h"
 #include "support/in_temp_folder.h"
 
@@ -140,24 +142,91 @@ TEST_F(Win32PlatformTest, OpensOnlyFilesOnDisk) {
   }
 }
 
-TEST_F(Win32PlatformTest, CreatePageTruncatesAndRefusesFolders) {
-  write_file(dir_ / "zdia0002.html", "older and longer");
-  auto page = os_.create_page("zdia0002.html", Emptied::kAtClose);
-  page->write("new");
-  page->close();
-  EXPECT_EQ(read_file(dir_ / "zdia0002.html"), "new");
-  std::filesystem::create_directory("zdia0001.html");
-  EXPECT_EQ(error_of([&] { os_.create_page("zdia0001.html", Emptied::kAtClose); }), 5);
+// The unfinished pages that creations left in the working folder.
+std::vector<std::string> unfinished_pages() {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(".ombrelta-page-")) found.push_back(name);
+  }
+  return found;
 }
 
-TEST_F(Win32PlatformTest, CreatePageOnAReadOnlyFileIsAccessDenied) {
+TEST_F(Win32PlatformTest, APageReplacesItsNameOnlyWhenClosed) {
+  write_file(dir_ / "zdia0002.html", "older and longer");
+  {
+    auto page = os_.create_page("zdia0002.html");
+    page->write("new");
+    ASSERT_EQ(unfinished_pages().size(), 1u) << "a dot file beside the page";
+    EXPECT_EQ(read_file(dir_ / "zdia0002.html"), "older and longer");
+  }
+  // Dropped before its close (a failed run): the old page stays, nothing else.
+  EXPECT_EQ(read_file(dir_ / "zdia0002.html"), "older and longer");
+  EXPECT_TRUE(unfinished_pages().empty());
+  for (const char* name : {"zdia0002.html", "zdia0003.html"}) {
+    auto page = os_.create_page(name);
+    page->write("new");
+    page->close();
+    EXPECT_EQ(read_file(dir_ / name), "new") << name;
+  }
+  EXPECT_TRUE(unfinished_pages().empty());
+}
+
+TEST_F(Win32PlatformTest, AReplacedPageKeepsItsAttributes) {
   if (under_wine())
-    GTEST_SKIP() << "Wine refuses a read-only file only by Unix permissions, which root passes";
+    GTEST_SKIP() << "Wine's ReplaceFile moves the new file without the old one's attributes";
+  write_file(dir_ / "index.html", "old");
+  ASSERT_TRUE(SetFileAttributesA("index.html", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  auto page = os_.create_page("index.html");
+  page->write("new");
+  page->close();
+  EXPECT_EQ(read_file(dir_ / "index.html"), "new");
+  EXPECT_NE(GetFileAttributesA("index.html") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  SetFileAttributesA("index.html", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32PlatformTest, CreatePageRefusesFoldersAndReadOnlyFiles) {
+  std::filesystem::create_directory("zdia0001.html");
+  EXPECT_EQ(error_of([&] { os_.create_page("zdia0001.html"); }), 5);
   write_file(dir_ / "index.html", "old");
   ASSERT_TRUE(SetFileAttributesA("index.html", FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(error_of([&] { os_.create_page("index.html", Emptied::kAtOnce); }), 5);
+  EXPECT_EQ(error_of([&] { os_.create_page("index.html"); }), 5);
   EXPECT_EQ(read_file(dir_ / "index.html"), "old");
   SetFileAttributesA("index.html", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(unfinished_pages().empty());
+}
+
+TEST_F(Win32PlatformTest, TheFolderLockIsHeldUntilThePlatformEnds) {
+  const std::string name = os_.folder_lock_name();
+  EXPECT_EQ(folder_lock_name("C:\\Pics"), folder_lock_name("c:\\pics")) << "letter case";
+  EXPECT_NE(folder_lock_name("C:\\Pics\\other"), folder_lock_name("C:\\Pics"));
+  // Tried from another thread: a mutex lets its own thread in again.
+  const auto can_lock = [&] {
+    bool locked = false;
+    std::thread([&] {
+      const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+      if (mutex == nullptr) {
+        locked = true;  // nobody holds it
+        return;
+      }
+      const DWORD waited = WaitForSingleObject(mutex, 0);
+      locked = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+      if (locked) ReleaseMutex(mutex);
+      CloseHandle(mutex);
+    }).join();
+    return locked;
+  };
+  const std::string leftover = unfinished_name(4321, 7);
+  write_file(dir_ / leftover, "");
+  write_file(dir_ / ".keep", "");
+  {
+    Win32Platform run;
+    run.lock_folder();
+    EXPECT_FALSE(can_lock()) << "a second run waits";
+    EXPECT_FALSE(exists(dir_ / leftover)) << "left by a run killed outright";
+    EXPECT_TRUE(exists(dir_ / ".keep"));
+  }
+  EXPECT_TRUE(can_lock());
 }
 
 TEST(ErrorMap, SystemCodesWithThreeAdaptations) {

@@ -154,13 +154,39 @@ TEST(Driver, FailingOperationsEndTheRunWithTheirNumber) {
     const auto failed = std::find_if(os.ops.begin(), os.ops.end(),
                                      [&](const std::string& op) { return op.starts_with(c.op); });
     ASSERT_NE(failed, os.ops.end()) << c.op;
-    for (auto it = failed + 1; it != os.ops.end(); ++it) EXPECT_EQ(*it, "console") << c.op;
+    for (auto it = failed + 1; it != os.ops.end(); ++it) {
+      EXPECT_TRUE(*it == "console" || *it == "error line") << c.op << ": " << *it;
+    }
+    const std::string report = "Runtime error " + std::to_string(c.number) + " (";
     if (std::string(c.op) != "console") {
-      EXPECT_NE(os.console.find("Runtime error " + std::to_string(c.number) + " ("),
-                std::string::npos)
-          << os.console;
+      EXPECT_NE(os.console.find(report), std::string::npos) << os.console;
+      EXPECT_EQ(os.errors, "") << c.op;
+    } else {
+      // The console itself failed: the report goes to the error stream.
+      EXPECT_EQ(os.errors, report + "disk full: standard output)\n");
     }
   }
+}
+
+TEST(Driver, RunningOutOfMemoryIsRuntimeError8) {
+  FakePlatform clean;
+  clean.add_file("a.jpg", 1);
+  ASSERT_EQ(run(clean, ""), 0);
+  const int operations = static_cast<int>(clean.ops.size());
+  for (int k : {1, 3, operations}) {
+    FakePlatform os;
+    os.add_file("a.jpg", 1);
+    os.run_out_of_memory_at(k);
+    EXPECT_EQ(run(os, ""), 8) << k;
+    EXPECT_TRUE(os.console.ends_with("Runtime error 8 (not enough memory)\n")) << os.console;
+  }
+  // The banner runs out of memory, then the console fails for the report.
+  FakePlatform no_console;
+  no_console.run_out_of_memory_at(1);
+  no_console.fail_on("console", 109);
+  EXPECT_EQ(run(no_console, ""), 8);
+  EXPECT_EQ(no_console.console, "");
+  EXPECT_EQ(no_console.errors, "Runtime error 8 (not enough memory)\n");
 }
 
 TEST(Driver, AFreshStateEachRun) {

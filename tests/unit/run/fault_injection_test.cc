@@ -2,6 +2,7 @@
 // makes: every failure ends as designed, and no file is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -18,7 +19,9 @@ const std::string kBanner = "Ombrelta ver 3.2 with slideshow - www.ombrelta.exam
 
 // Pictures with copies and "m_" copies, subdirectories with pages, a parent
 // page, documents of several types, "index.txt" and an upper-case name, so
-// that every phase, the renames, the summary and the wait all happen.
+// that every phase, the renames, the summary and the wait all happen. The
+// pages of an earlier run are there too, one more slideshow page than this
+// run writes among them.
 void rich_folder(FakePlatform& os) {
   int id = 0;
   const auto file = [&](const std::string& path, std::int64_t size) {
@@ -40,7 +43,33 @@ void rich_folder(FakePlatform& os) {
   file("report.doc", 12);
   os.add_text("prog.pas", "program p;\nconst name = 'Prog';\n");
   file("song.mp3", 99);
+  for (const char* page :
+       {"index.html", "zdia0001.html", "zdia0002.html", "zdia0003.html", "zdia0004.html"}) {
+    os.add_text(page, std::string("old ") + page);
+  }
   os.console_input = "\n";
+}
+
+const std::vector<std::string> kPages = {"/pics/index.html", "/pics/zdia0001.html",
+                                         "/pics/zdia0002.html", "/pics/zdia0003.html",
+                                         "/pics/zdia0004.html"};
+
+// Empty when every page of a run failed at operation k is whole: its old
+// bytes, or those a complete run writes (`done`), and the index page the old
+// one unless it was closed before; otherwise what is wrong.
+std::string torn_page(FakePlatform& os, int k, const testing::Census& before,
+                      const testing::Census& done) {
+  const testing::Census after = testing::census(os);
+  for (const std::string& page : kPages) {
+    const std::string& bytes = after.at(page);
+    if (bytes != before.at(page) && bytes != done.at(page)) return "torn: " + page;
+  }
+  const auto failed = os.ops.begin() + (k - 1);
+  if (std::find(os.ops.begin(), failed, "close index.html") == failed &&
+      after.at(kPages[0]) != before.at(kPages[0])) {
+    return "replaced before its close: index.html";
+  }
+  return "";
 }
 
 TEST(FaultInjection, EveryFailingOperationEndsAsDesignedAndLosesNothing) {
@@ -50,6 +79,8 @@ TEST(FaultInjection, EveryFailingOperationEndsAsDesignedAndLosesNothing) {
   ASSERT_EQ(run(clean, ""), 0);
   ASSERT_EQ(clean.waits, 1) << "the summary and the wait happen";
   ASSERT_FALSE(clean.ops_starting("rename ").empty());
+  const testing::Census done = testing::census(clean);
+  ASSERT_EQ(done.at("/pics/zdia0004.html"), "old zdia0004.html") << "not one of this run's pages";
   const int operations = static_cast<int>(clean.ops.size());
 
   int tried = 0;
@@ -66,10 +97,11 @@ TEST(FaultInjection, EveryFailingOperationEndsAsDesignedAndLosesNothing) {
 
       EXPECT_EQ(testing::lost_or_doubled(before, testing::census(os), "/pics"), "") << where;
       const std::string index = os.content("index.html");
-      if (op == "create index.html") {
+      if (op == "lock" || op == "create index.html") {
         EXPECT_EQ(status, 1) << where;
         EXPECT_EQ(os.console, kBanner + "Unable to create index.html\a\n") << where;
         EXPECT_EQ(os.ops.size(), static_cast<std::size_t>(k) + 1) << where;
+        EXPECT_EQ(testing::census(os), before) << where;
       } else if (op == "open index.txt") {
         EXPECT_EQ(status, 0) << where;
         EXPECT_NE(os.console.find("File index.txt not found\a\n"), std::string::npos) << where;
@@ -94,11 +126,27 @@ TEST(FaultInjection, EveryFailingOperationEndsAsDesignedAndLosesNothing) {
         ASSERT_EQ(os.ops.size(), static_cast<std::size_t>(k) + 1) << where;
         EXPECT_EQ(os.ops.back(), "console") << where;
         EXPECT_EQ(os.waits, 0) << where;
+        EXPECT_EQ(torn_page(os, k, before, done), "") << where;
       }
     }
   }
-  EXPECT_EQ(tried, 2 * operations);
-  std::cout << "[ fault points ] " << operations << " operations x 2 error numbers\n";
+  // Memory runs out at each operation in turn, soft ones included.
+  for (int k = 1; k <= operations; ++k) {
+    FakePlatform os;
+    rich_folder(os);
+    os.run_out_of_memory_at(k);
+    const std::string where = "out of memory at operation " + std::to_string(k) + " (" +
+                              clean.ops.at(static_cast<std::size_t>(k) - 1) + ")";
+    ++tried;
+    EXPECT_EQ(run(os, ""), 8) << where;
+    EXPECT_TRUE(os.console.ends_with("Runtime error 8 (not enough memory)\n")) << where;
+    ASSERT_EQ(os.ops.size(), static_cast<std::size_t>(k) + 1) << where;
+    EXPECT_EQ(testing::lost_or_doubled(before, testing::census(os), "/pics"), "") << where;
+    EXPECT_EQ(torn_page(os, k, before, done), "") << where;
+  }
+  EXPECT_EQ(tried, 3 * operations);
+  std::cout << "[ fault points ] " << operations
+            << " operations x (2 error numbers + running out of memory)\n";
 }
 
 // The census the test above relies on tells a rename from a loss.

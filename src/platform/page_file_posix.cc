@@ -1,0 +1,118 @@
+// Pages: each one written to a new file of its own beside it and renamed
+// over its name when it is complete, so that readers, a failed or stopped
+// run and a run killed outright all leave a whole page behind, old or new.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/errno_map_posix.h"
+#include "platform/file_error.h"
+#include "platform/posix_platform_posix.h"
+#include "platform/stop_signals_posix.h"
+#include "platform/unfinished_name.h"
+#include "platform/write_all_posix.h"
+
+namespace ombrelta {
+
+namespace {
+
+// A page being written into its unfinished file. Dropped before its close
+// (a fatal error, a thrown exception), it removes that file; the file of the
+// page's name is never opened, so a link of that name is replaced, not
+// written through.
+class PageFile final : public PageSink {
+ public:
+  PageFile(std::string name, std::string unfinished, int fd)
+      : name_(std::move(name)), unfinished_(std::move(unfinished)), fd_(fd) {
+    slot_ = stop_signals::remember(unfinished_);
+  }
+  ~PageFile() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!in_place_) discard();
+  }
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
+
+  // Gives the new file the permission bits, owner and group of the file it
+  // replaces; owner and group only where the process may set them.
+  void keep_owner_and_mode(const struct stat& old) {
+    if (fchown(fd_, old.st_uid, old.st_gid) != 0 && fchown(fd_, -1, old.st_gid) != 0) {
+      // Neither the owner nor the group is the run's to give: the page
+      // becomes the run's own.
+    }
+    if (fchmod(fd_, old.st_mode & 0777) != 0) fail(windows_error(errno, Doing::kOpening), name_);
+  }
+
+  void write(std::string_view block) override { write_all(fd_, block, name_); }
+
+  void close() override {
+    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
+      fail(windows_error(errno, Doing::kWriting), name_);
+    }
+    if (::rename(unfinished_.c_str(), name_.c_str()) != 0) {
+      fail(windows_error(errno, Doing::kWriting), name_);
+    }
+    in_place_ = true;
+    stop_signals::forget(slot_);
+  }
+
+ private:
+  void discard() {
+    unlink(unfinished_.c_str());
+    stop_signals::forget(slot_);
+  }
+
+  std::string name_;
+  std::string unfinished_;
+  int fd_;
+  int slot_ = -1;
+  bool in_place_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSink> PosixPlatform::create_page(std::string_view name) {
+  const std::string path(name);
+  struct stat old {};
+  const bool replacing = lstat(path.c_str(), &old) == 0;
+  if (!replacing && errno != ENOENT) fail(windows_error(errno, Doing::kOpening), name);
+  if (replacing && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+    // A folder cannot be replaced by a page; nor is a FIFO, socket or device
+    // a page to replace.
+    fail(S_ISDIR(old.st_mode) ? error::kAccessDenied : error::kGeneralFailure, name);
+  }
+  const bool keeps_mode = replacing && S_ISREG(old.st_mode);
+  // Windows refuses to overwrite a read-only file, even for an administrator.
+  if (keeps_mode && (old.st_mode & S_IWUSR) == 0) fail(error::kAccessDenied, name);
+
+  std::unique_ptr<PageFile> page;
+  {
+    const stop_signals::Held held;
+    std::string unfinished;
+    int fd = -1;
+    do {
+      unfinished = unfinished_name(static_cast<std::uint32_t>(getpid()), ++page_serial_);
+      // Until its mode is set, only the run's own user may read a page that
+      // replaces a file others may not read.
+      fd = open(unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                keeps_mode ? 0600 : 0666);
+    } while (fd < 0 && errno == EEXIST);
+    if (fd < 0) fail(windows_error(errno, Doing::kOpening), name);
+    try {
+      page = std::make_unique<PageFile>(path, unfinished, fd);
+    } catch (...) {
+      ::close(fd);
+      unlink(unfinished.c_str());
+      throw;
+    }
+  }
+  if (keeps_mode) page->keep_owner_and_mode(old);
+  if (auto it = indexes_.find(std::string_view()); it != indexes_.end()) it->second.add(name);
+  return page;
+}
+
+}  // namespace ombrelta

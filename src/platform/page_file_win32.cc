@@ -1,0 +1,117 @@
+// Pages: each one written to a new file of its own beside it and put in
+// place of its name when it is complete, so that readers, a failed or
+// stopped run and a run killed outright all leave a whole page behind, old
+// or new.
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/error_map_win32.h"
+#include "platform/file_error.h"
+#include "platform/stop_signals_win32.h"
+#include "platform/unfinished_name.h"
+#include "platform/win32_platform_win32.h"
+
+namespace ombrelta {
+
+namespace {
+
+// The most one WriteFile call is asked to move.
+constexpr std::size_t kMaxTransfer = 1 << 30;
+
+// A page being written into its unfinished file. Dropped before its close
+// (a fatal error, a thrown exception), it deletes that file; the file of
+// the page's name is never opened, so a link of that name is replaced, not
+// written through.
+class PageFile final : public PageSink {
+ public:
+  PageFile(std::string name, std::string unfinished, HANDLE file, bool replaces_plain_file)
+      : name_(std::move(name)),
+        unfinished_(std::move(unfinished)),
+        file_(file),
+        replaces_plain_file_(replaces_plain_file) {
+    slot_ = stop_signals::remember(unfinished_);
+  }
+  ~PageFile() override {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    if (!in_place_) DeleteFileA(unfinished_.c_str());
+    stop_signals::forget(slot_);
+  }
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
+
+  void write(std::string_view block) override {
+    while (!block.empty()) {
+      DWORD done = 0;
+      const auto n = static_cast<DWORD>(std::min(block.size(), kMaxTransfer));
+      if (!WriteFile(file_, block.data(), n, &done, nullptr))
+        fail(last_error(Doing::kOther), name_);
+      block.remove_prefix(done);
+    }
+  }
+
+  void close() override {
+    if (!CloseHandle(std::exchange(file_, INVALID_HANDLE_VALUE)))
+      fail(last_error(Doing::kOther), name_);
+    put_in_place();
+    in_place_ = true;
+  }
+
+ private:
+  // ReplaceFile keeps the attributes and the access rights of the file it
+  // replaces; a new page, or one whose name is a link, is moved onto its
+  // name, which replaces the link itself.
+  void put_in_place() {
+    if (replaces_plain_file_ &&
+        ReplaceFileA(name_.c_str(), unfinished_.c_str(), nullptr,
+                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                     nullptr)) {
+      return;
+    }
+    // Also when the old page has gone meanwhile, or ReplaceFile removed it
+    // but could not move the new one onto its name.
+    if (!MoveFileExA(unfinished_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING))
+      fail(last_error(Doing::kOther), name_);
+  }
+
+  std::string name_;
+  std::string unfinished_;
+  HANDLE file_;
+  bool replaces_plain_file_;
+  int slot_ = -1;
+  bool in_place_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSink> Win32Platform::create_page(std::string_view name) {
+  const std::string path(name);
+  const DWORD old = GetFileAttributesA(path.c_str());
+  if (old == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND)
+    fail(last_error(Doing::kOther), name);
+  const bool exists = old != INVALID_FILE_ATTRIBUTES;
+  // A folder cannot be replaced by a page; a read-only file is refused, as
+  // the system refuses to write it.
+  if (exists && (old & FILE_ATTRIBUTE_DIRECTORY) != 0) fail(ERROR_ACCESS_DENIED, name);
+  const bool link = exists && (old & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (exists && !link && (old & FILE_ATTRIBUTE_READONLY) != 0) fail(ERROR_ACCESS_DENIED, name);
+
+  std::string unfinished;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  do {
+    unfinished = unfinished_name(GetCurrentProcessId(), ++page_serial_);
+    file = CreateFileA(unfinished.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  } while (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS);
+  if (file == INVALID_HANDLE_VALUE) fail(last_error(Doing::kOther), name);
+  try {
+    return std::make_unique<PageFile>(path, unfinished, file, exists && !link);
+  } catch (...) {
+    CloseHandle(file);
+    DeleteFileA(unfinished.c_str());
+    throw;
+  }
+}
+
+}  // namespace ombrelta
