@@ -1,6 +1,7 @@
 #include "pages/page_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace ombrelta {
@@ -18,51 +19,67 @@ void PageStream::write_through(std::string_view text) {
   }
 }
 
-void PageStream::name(std::string_view path) {
-  const auto plain = [](char c) { return c != '"' && c != '<' && c != '>'; };
-  for (;;) {
-    const auto special = std::find_if_not(path.begin(), path.end(), plain);
-    write(std::string_view(path.begin(), special));  // the plain bytes in one piece
-    if (special == path.end()) return;
-    switch (*special) {
-      case '"':
-        write("&quot;");
-        break;
-      case '<':
-        write("&lt;");
-        break;
-      default:
-        write("&gt;");
-        break;
-    }
-    path.remove_prefix(static_cast<std::size_t>(special - path.begin()) + 1);
-  }
-}
-
 namespace {
 
-// True when the byte at `i` of a link's path is written as "%XX".
-bool percent_escaped(std::string_view path, std::size_t i) {
-  const auto b = static_cast<unsigned char>(path[i]);
-  if (b == '%' || b == '#' || b == '?' || b == '\\' || b < 32 || b == 127) return true;
-  return b == ' ' && (i == 0 || i + 1 == path.size());
+// How a byte of a name is written into a page: as it is, as an entity (the
+// three bytes that would end an attribute or open a tag), or, inside an
+// address, as "%" and two hex digits.
+enum class Written : unsigned char { kAsItIs, kEntity, kEscapedInLinks };
+
+constexpr std::array<Written, 256> make_written() {
+  std::array<Written, 256> table{};
+  for (int b = 0; b < 32; ++b) table[b] = Written::kEscapedInLinks;
+  for (unsigned char b : {'%', '#', '?', '\\', '\x7f'}) table[b] = Written::kEscapedInLinks;
+  for (unsigned char b : {'"', '<', '>'}) table[b] = Written::kEntity;
+  return table;
 }
+
+constexpr std::array<Written, 256> kWritten = make_written();
+
+std::string_view entity(char c) { return c == '"' ? "&quot;" : c == '<' ? "&lt;" : "&gt;"; }
 
 }  // namespace
 
-void PageStream::link(std::string_view path) {
-  if (path.substr(0, path.find('/')).find(':') != std::string_view::npos) write("./");
-  constexpr std::string_view kHex = "0123456789ABCDEF";
+void PageStream::name(std::string_view path) {
   std::size_t from = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (!percent_escaped(path, i)) continue;
-    name(path.substr(from, i - from));
-    const auto b = static_cast<unsigned char>(path[i]);
-    const char escape[3] = {'%', kHex[b >> 4], kHex[b & 15]};
-    write(std::string_view(escape, 3));
+    if (kWritten[static_cast<unsigned char>(path[i])] != Written::kEntity) continue;
+    write(path.substr(from, i - from));  // the plain bytes in one piece
+    write(entity(path[i]));
     from = i + 1;
   }
-  name(path.substr(from));
+  write(path.substr(from));
+}
+
+void PageStream::escape(char c) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  const auto b = static_cast<unsigned char>(c);
+  const char escaped[3] = {'%', kHex[b >> 4], kHex[b & 15]};
+  write(std::string_view(escaped, 3));
+}
+
+void PageStream::link(std::string_view path) {
+  if (path.substr(0, path.find('/')).find(':') != std::string_view::npos) write("./");
+  // A browser trims a blank at either end of an address.
+  const bool blank_first = path.starts_with(' ');
+  const bool blank_last = path.size() > 1 && path.ends_with(' ');
+  if (blank_first) escape(' ');
+  const std::string_view inner =
+      path.substr(blank_first ? 1 : 0, path.size() - (blank_first ? 1 : 0) - (blank_last ? 1 : 0));
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    const Written how = kWritten[static_cast<unsigned char>(inner[i])];
+    if (how == Written::kAsItIs) continue;
+    write(inner.substr(from, i - from));  // the plain bytes in one piece
+    if (how == Written::kEntity) {
+      write(entity(inner[i]));
+    } else {
+      escape(inner[i]);
+    }
+    from = i + 1;
+  }
+  write(inner.substr(from));
+  if (blank_last) escape(' ');
 }
 
 void PageStream::flush() {

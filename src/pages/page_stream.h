@@ -56,6 +56,8 @@ class PageStream {
   void flush();
   // A text longer than the room left in the buffer.
   void write_through(std::string_view text);
+  // One byte of an address as "%" and two upper-case hex digits.
+  void escape(char c);
 
   std::unique_ptr<PageSink> sink_;
   std::unique_ptr<char[]> buffer_;
