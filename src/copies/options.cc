@@ -62,6 +62,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
                  "wide) or 1600x1200 (inside the box); repeat for more; replaces the default "
                  "thumbs=h160 and medium=1600x1200")
       ->type_name("FOLDER=SIZE")
+      ->allow_extra_args(false)  // one value each time: what follows may be a folder
       ->check(CLI::Validator(copy_size_error, "", "copy size"));
   app.add_option("--quality", options.settings.quality,
                  "JPEG quality of the copies, 1 to 100 (default 85)")

@@ -41,6 +41,14 @@ TEST(Options, EveryOption) {
   EXPECT_EQ(parsed.options->folders, (std::vector<std::string>{"a", "b c"}));
 }
 
+// Each --copy takes one value: a folder may follow it.
+TEST(Options, FoldersAfterACopy) {
+  const ParsedOptions parsed = parse({"--copy", "a=h1", "pics", "--copy", "b=w2", "more"});
+  ASSERT_TRUE(parsed.options) << parsed.err;
+  EXPECT_EQ(parsed.options->settings.sizes.size(), 2u);
+  EXPECT_EQ(parsed.options->folders, (std::vector<std::string>{"pics", "more"}));
+}
+
 TEST(Options, UsageErrorsEndWithStatusTwo) {
   const std::vector<std::vector<const char*>> wrong = {
       {"--copy", "thumbs"}, {"--copy", "thumbs=h0"}, {"--copy", ".t=h10"},
