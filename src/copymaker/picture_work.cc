@@ -215,6 +215,12 @@ class PictureWork {
     folder_.plan().facts->note_copy(order.size_index, order.name, stamp_of(fd.get()),
                                     {format, order.size});
     report_.made.push_back(CopyMade{path, order.size, order.reason});
+    if (bytes.size() >= picture_.stamp.size) {
+      // The index program orders a picture and its copies by their size in bytes.
+      report_.notes.push_back(Problem{path,
+                                      "no smaller in bytes than its picture: the index program "
+                                      "takes the picture for the smaller"});
+    }
     return true;
   }
 

@@ -123,8 +123,14 @@ struct BlobDeleter {
 std::unique_ptr<VipsBlob, BlobDeleter> encode(const VImage& copy, PictureFormat format,
                                               const Encoding& encoding) {
   vips::VOption* options = VImage::option()->set("strip", !encoding.keep_metadata);
-  if (format == PictureFormat::kGif)
+  if (format == PictureFormat::kGif) {
+    // In the picture's own palette: its colours stay, and the copy packs as
+    // well as the picture does (a new palette, dithered, can make a copy
+    // larger than its picture, and the index program would then link them
+    // the wrong way round).
+    options->set("reuse", true);
     return std::unique_ptr<VipsBlob, BlobDeleter>(copy.gifsave_buffer(options));
+  }
   options->set("Q", encoding.quality);
   return std::unique_ptr<VipsBlob, BlobDeleter>(copy.jpegsave_buffer(options));
 }

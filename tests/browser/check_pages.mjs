@@ -30,7 +30,13 @@ function isFile(url) {
 async function checkShownPage(page, problems) {
   const where = fileName(page.url());
   const images = await page.$$eval('img', (all) =>
-    all.map((img) => ({ src: img.getAttribute('src'), loaded: img.complete && img.naturalWidth > 0 })),
+    all.map((img) => ({
+      src: img.getAttribute('src'),
+      loaded: img.complete && img.naturalWidth > 0,
+      // As laid out, without the border.
+      width: img.width,
+      height: img.height,
+    })),
   );
   for (const img of images) {
     if (!img.loaded) problems.push(`${where}: picture ${img.src} did not load`);
@@ -76,6 +82,16 @@ async function checkIndex(page, gallery, expected, problems) {
   const { images, links } = await checkShownPage(page, problems);
   if (images.length !== expected.pictures) {
     problems.push(`index.html: ${images.length} pictures in the gallery, expected ${expected.pictures}`);
+  }
+  // As shown on the page: made by ombrelta-copies, every thumbnail is as
+  // high as asked, and a portrait is upright.
+  for (const img of expected.thumbnailHeight ? images : []) {
+    if (img.height !== expected.thumbnailHeight) {
+      problems.push(`index.html: ${img.src} is ${img.height} px high, expected ${expected.thumbnailHeight}`);
+    }
+    if (expected.portraits.includes(img.src) !== img.height > img.width) {
+      problems.push(`index.html: ${img.src} is shown ${img.width} x ${img.height}`);
+    }
   }
   const tableLinks = links.filter((link) => link.inTable).map((link) => link.href);
   if (tableLinks.join(' ') !== expected.tableLinks.join(' ')) {

@@ -246,6 +246,19 @@ TEST_F(CopyRunTest, WhatStandsAtACopysNameIsReplacedOnlyWhenItMayBe) {
   EXPECT_EQ(read_file(pics("thumbs/kept.jpg")), fake_picture("jpeg", 240, 160));
 }
 
+// The index program orders a picture and its copies by their bytes: a copy
+// no smaller than its picture is worth a note.
+TEST_F(CopyRunTest, ACopyNoSmallerThanItsPictureIsNoted) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333) + std::string(100, ' '));
+  picture("b.jpg", fake_picture("jpeg", 2000, 1333));  // as long as its medium copy's text
+  const CopyRun result = run();
+  EXPECT_TRUE(result.of("a.jpg").notes.empty());
+  EXPECT_EQ(result.of("b.jpg").notes,
+            (std::vector<copymaker::Problem>{{"medium/b.jpg",
+                                              "no smaller in bytes than its picture: the index "
+                                              "program takes the picture for the smaller"}}));
+}
+
 // A picture dated in the future: its copy is dated like it, or every run
 // would find the copy older and make it again.
 TEST_F(CopyRunTest, APictureFromTheFutureIsCopiedOnce) {
