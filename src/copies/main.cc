@@ -10,6 +10,7 @@
 #include "copies/options.h"
 #include "copies/reporter.h"
 #include "copymaker/imaging_module.h"
+#include "copymaker/memory.h"
 #include "copymaker/plan.h"
 #include "copymaker/run.h"
 #include "copymaker/signal_stop.h"
@@ -43,6 +44,7 @@ std::vector<copymaker::FolderRequest> requests(const std::vector<std::string>& f
 
 int main(int argc, char** argv) {
   const progress::Stopwatch stopwatch;
+  copymaker::give_back_large_buffers();
   signal(SIGPIPE, SIG_IGN);
   const copies::ParsedOptions parsed = copies::parse_options(argc, argv);
   write_text(STDOUT_FILENO, parsed.out);

@@ -7,6 +7,21 @@
 
 namespace ombrelta::copymaker {
 
+namespace {
+
+// The pictures of a folder, the largest files first: the last pictures to be
+// done are small ones, so that no worker finishes long after the others.
+std::vector<std::size_t> largest_first(const FolderPlan& plan) {
+  std::vector<std::size_t> order(plan.pictures.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return plan.pictures[a].stamp.size > plan.pictures[b].stamp.size;
+  });
+  return order;
+}
+
+}  // namespace
+
 Run::Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener)
     : settings_(settings), imaging_(imaging), listener_(listener) {}
 
@@ -53,7 +68,7 @@ void Run::execute(std::vector<FolderPlan>& plans) {
       folders_[f].reset();
       continue;
     }
-    for (std::size_t p = 0; p < plan.pictures.size(); ++p) {
+    for (const std::size_t p : largest_first(plan)) {
       std::unique_lock lock(queue_mutex_);
       queue_changed_.wait(lock, [&] { return queue_.size() < queue_limit || stopped(); });
       if (stopped()) break;

@@ -101,19 +101,32 @@ bool small_animation(const VImage& header) {
   return pages * header.width() * header.height() * 4 <= kMaxDecodedAnimation;
 }
 
-// One copy of exactly `size`, each frame of an animation alike, converted
-// to sRGB from any embedded ICC profile (a CMYK picture is always converted,
-// with the library's CMYK profile when it embeds none).
-VImage resized(const VImage& picture, Dimensions size) {
+// One copy of exactly `size`, each frame of an animation alike. Made from
+// the picture, it is converted to sRGB from any embedded ICC profile (a CMYK
+// picture always, with the library's CMYK profile when it embeds none);
+// made from a larger copy, it is in sRGB already.
+VImage resized(const VImage& source, Dimensions size, bool from_picture) {
   vips::VOption* options = VImage::option()
                                ->set("height", size.height)
                                ->set("size", VIPS_SIZE_FORCE)
                                ->set("intent", VIPS_INTENT_RELATIVE);
-  const bool has_profile = picture.get_typeof(VIPS_META_ICC_NAME) != 0;
-  if (has_profile && picture.interpretation() != VIPS_INTERPRETATION_CMYK) {
+  const bool has_profile = source.get_typeof(VIPS_META_ICC_NAME) != 0;
+  if (from_picture && has_profile && source.interpretation() != VIPS_INTERPRETATION_CMYK) {
     options->set("export_profile", "srgb");
   }
-  return picture.thumbnail_image(size.width, options);
+  return source.thumbnail_image(size.width, options);
+}
+
+// The order to make copies in: largest first, so that each smaller one can be
+// made from the copy before it, which is less to resize than the picture.
+std::vector<std::size_t> largest_first(const std::vector<Dimensions>& sizes) {
+  std::vector<std::size_t> order(sizes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return static_cast<std::int64_t>(sizes[a].width) * sizes[a].height >
+           static_cast<std::int64_t>(sizes[b].width) * sizes[b].height;
+  });
+  return order;
 }
 
 struct BlobDeleter {
@@ -176,12 +189,23 @@ class VipsImaging final : public Imaging {
         once = small_animation(VImage::gifload_source(source_of(fd), load_options()));
         if (once) decoded = load_animation(fd).copy_memory();
       }
-      for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const VImage copy = resized(once ? decoded : load_animation(fd), sizes[i]);
+      const std::vector<std::size_t> order = largest_first(sizes);
+      VImage source = decoded;
+      bool from_picture = true;
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        const Dimensions size = sizes[order[k]];
+        VImage copy = resized(once ? source : load_animation(fd), size, from_picture || !once);
+        const bool last = k + 1 == order.size();
+        if (once && !last) copy = copy.copy_memory();
         const auto blob = encode(copy, facts.format, encoding);
         std::size_t length = 0;
         const void* bytes = vips_blob_get(blob.get(), &length);
-        if (!deliver(i, std::string_view(static_cast<const char*>(bytes), length))) break;
+        if (!deliver(order[k], std::string_view(static_cast<const char*>(bytes), length))) break;
+        if (once && !last && sizes[order[k + 1]].width <= size.width &&
+            sizes[order[k + 1]].height <= size.height) {
+          source = copy;
+          from_picture = false;
+        }
       }
       return "";
     } catch (const VError& error) {
