@@ -56,9 +56,12 @@ class ImagingSource {
   virtual Imaging* get(std::string& error) = 0;
 };
 
-// The name of the function the imaging module exports: it returns the
-// module's Imaging, made once.
+// The names of the functions the imaging module exports: the first returns
+// the module's Imaging, made once; the second ends the image library (its
+// threads and caches) once no Imaging call is running or will be made.
 inline constexpr const char* kImagingEntry = "ombrelta_copymaker_imaging";
+inline constexpr const char* kImagingEnd = "ombrelta_copymaker_imaging_end";
 using ImagingEntry = Imaging* (*)();
+using ImagingEnd = void (*)();
 
 }  // namespace ombrelta::copymaker

@@ -22,16 +22,22 @@ std::string program_folder() {
 
 ImagingModule::ImagingModule(std::string path) : path_(std::move(path)) {}
 
+ImagingModule::~ImagingModule() {
+  if (imaging_ == nullptr) return;
+  // Its threads end here, before the process does; the module itself stays
+  // mapped, as libraries it loaded may still be referred to at exit.
+  if (const auto end = reinterpret_cast<ImagingEnd>(dlsym(module_, kImagingEnd))) end();
+}
+
 Imaging* ImagingModule::get(std::string& error) {
   std::call_once(once_, [this] {
-    // Never unloaded: the library keeps threads and caches until the end.
-    void* module = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
+    module_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module_ == nullptr) {
       const char* why = dlerror();
       error_ = "cannot load the image library: " + std::string(why ? why : path_);
       return;
     }
-    const auto entry = reinterpret_cast<ImagingEntry>(dlsym(module, kImagingEntry));
+    const auto entry = reinterpret_cast<ImagingEntry>(dlsym(module_, kImagingEntry));
     imaging_ = entry ? entry() : nullptr;
     if (imaging_ == nullptr) error_ = "cannot start the image library in " + path_;
   });

@@ -13,11 +13,17 @@ namespace ombrelta::copymaker {
 class ImagingModule final : public ImagingSource {
  public:
   explicit ImagingModule(std::string path);
+  // Ends the image library when it was loaded: make sure nothing uses it.
+  ~ImagingModule() override;
+  ImagingModule(const ImagingModule&) = delete;
+  ImagingModule& operator=(const ImagingModule&) = delete;
+
   Imaging* get(std::string& error) override;
 
  private:
   std::string path_;
   std::once_flag once_;
+  void* module_ = nullptr;
   Imaging* imaging_ = nullptr;
   std::string error_;
 };

@@ -227,3 +227,7 @@ ombrelta_copymaker_imaging() {
     return nullptr;
   }
 }
+
+extern "C" __attribute__((visibility("default"))) void ombrelta_copymaker_imaging_end() {
+  vips_shutdown();
+}
