@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <string>
@@ -166,8 +167,17 @@ TEST_F(CopyRunTest, NamesWithoutAPictureArePassedOverWithTheReason) {
   ASSERT_EQ(symlink("nowhere.jpg", pics("broken.jpg").c_str()), 0);
   ASSERT_EQ(mkfifo(pics("pipe.gif").c_str(), 0644), 0);
   picture("readme.txt", "not a picture name at all");
+  // A link to a file of another owner is not read, as the index program
+  // reads no such text (root may give a link away; others skip this case).
+  picture("target.jpg.x", fake_picture("jpeg", 2000, 1333));
+  ASSERT_EQ(symlink("target.jpg.x", pics("foreign.jpg").c_str()), 0);
+  const bool foreign = lchown(pics("foreign.jpg").c_str(), 65534, 65534) == 0;
   const CopyRun result = run();
-  ASSERT_EQ(result.reports.size(), 4u);
+  ASSERT_EQ(result.reports.size(), 6u);
+  EXPECT_EQ(result.of("target.jpg.x").passed_over, "not a JPEG or GIF name");
+  if (foreign) {
+    EXPECT_EQ(result.of("foreign.jpg").passed_over, "a link to a file of another owner: not read");
+  }
   for (const auto& [name, reason] :
        std::vector<std::pair<std::string, std::string>>{{"broken.jpg", "a link to nothing"},
                                                         {"notes.jpg.txt", "not a JPEG or GIF name"},
@@ -176,8 +186,8 @@ TEST_F(CopyRunTest, NamesWithoutAPictureArePassedOverWithTheReason) {
     EXPECT_EQ(result.of(name).outcome, PictureReport::Outcome::kPassedOver) << name;
     EXPECT_EQ(result.of(name).passed_over, reason) << name;
   }
-  EXPECT_EQ(imaging_.loads, 0);
-  EXPECT_FALSE(exists(pics("thumbs")));
+  EXPECT_EQ(imaging_.loads == 0, foreign);
+  EXPECT_EQ(exists(pics("thumbs")), !foreign);
 }
 
 // A picture that cannot be read fails with the reason; the others still get
@@ -294,14 +304,24 @@ TEST_F(CopyRunTest, WaitsForTheFolderLockOfAnotherRun) {
   picture("a.jpg", fake_picture("jpeg", 2000, 1333));
   const copymaker::UniqueFd other = copymaker::open_folder(pics());
   ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
-  CopyRun result;
-  std::thread waiting([&] { result = run(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const copymaker::CopySettings settings = settings_of({"thumbs=h160"});
+  std::vector<copymaker::FolderPlan> plans =
+      copymaker::plan_folders({{pics(), ""}}, settings.sizes);
+  struct Listener : copymaker::RunListener {
+    void picture_done(const PictureReport& report) override { made += report.made.size(); }
+    void waiting(const copymaker::FolderPlan&) override { ++waits; }
+    std::atomic<int> waits{0};
+    std::atomic<std::size_t> made{0};
+  } listener;
+  copymaker::Run copies(settings, imaging_, listener);
+  std::thread run([&] { copies.execute(plans); });
+  for (int i = 0; i < 1000 && listener.waits == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(listener.waits, 1);
   EXPECT_FALSE(exists(pics("thumbs")));
   ASSERT_EQ(flock(other.get(), LOCK_UN), 0);
-  waiting.join();
-  EXPECT_EQ(result.waits, 1);
-  EXPECT_EQ(result.made().size(), 2u);
+  run.join();
+  EXPECT_EQ(listener.made, 1u);
 }
 
 TEST_F(CopyRunTest, WithoutTheImageLibraryOnlyPicturesToReadFail) {
