@@ -33,7 +33,9 @@ bool write_all(int fd, std::string_view bytes) {
 
 class PictureWork {
  public:
-  PictureWork(ActiveFolder& folder, std::size_t picture, ImagingSource& imaging,
+  // Without an image library (`imaging` null) the work stops where it would
+  // need one.
+  PictureWork(ActiveFolder& folder, std::size_t picture, ImagingSource* imaging,
               UnfinishedFiles& unfinished)
       : folder_(folder),
         settings_(folder.settings()),
@@ -44,18 +46,28 @@ class PictureWork {
     report_.picture = picture;
   }
 
-  PictureReport run() {
+  // The report; nothing when the work needs the image library and there is
+  // none to have.
+  std::optional<PictureReport> run() {
     if (!picture_.passed_over.empty()) {
       report_.outcome = PictureReport::Outcome::kPassedOver;
       report_.passed_over = picture_.passed_over;
       return report_;
     }
-    if (!folder_.problem().empty())
+    if (!folder_.problem().empty()) {
       return failed(picture_.name, "cannot open the folder: " + folder_.problem());
+    }
     if (const auto facts = picture_facts()) {
       for (std::size_t i = 0; i < settings_.sizes.size(); ++i) look_at_copy(i, *facts);
-      if (!orders_.empty() && !settings_.dry_run && !imaging_failed_) make(*facts);
+      if (!orders_.empty() && !settings_.dry_run && !imaging_failed_) {
+        if (imaging_source_ == nullptr) {
+          needs_imaging_ = true;
+        } else {
+          make(*facts);
+        }
+      }
     }
+    if (needs_imaging_) return std::nullopt;
     if (!report_.failures.empty()) {
       report_.outcome = PictureReport::Outcome::kFailed;
     } else {
@@ -79,8 +91,12 @@ class PictureWork {
   // The image library, loaded when first needed; when it cannot be, the
   // picture fails once with the reason.
   Imaging* imaging() {
+    if (imaging_source_ == nullptr) {
+      needs_imaging_ = true;
+      return nullptr;
+    }
     std::string error;
-    Imaging* imaging = imaging_source_.get(error);
+    Imaging* imaging = imaging_source_->get(error);
     if (imaging == nullptr && !imaging_failed_) {
       imaging_failed_ = true;
       report_.failures.push_back(Problem{picture_.name, error});
@@ -91,9 +107,8 @@ class PictureWork {
   // The picture's format and upright size: remembered, else from its header.
   std::optional<HeaderFacts> picture_facts() {
     if (auto facts = folder_.plan().facts->picture(picture_.name, picture_.stamp)) return facts;
-    if (!open_picture()) return std::nullopt;
     Imaging* imaging = this->imaging();
-    if (imaging == nullptr) return std::nullopt;
+    if (imaging == nullptr || !open_picture()) return std::nullopt;
     const HeaderResult header = imaging->read_header(picture_fd_.get());
     if (!header.facts) {
       report_.failures.push_back(Problem{picture_.name, header.error});
@@ -242,19 +257,25 @@ class PictureWork {
   ActiveFolder& folder_;
   const CopySettings& settings_;
   const PicturePlan& picture_;
-  ImagingSource& imaging_source_;
+  ImagingSource* imaging_source_;
   UnfinishedFiles& unfinished_;
   PictureReport report_;
   UniqueFd picture_fd_;
   std::vector<Order> orders_;
   bool imaging_failed_ = false;
+  bool needs_imaging_ = false;
 };
 
 }  // namespace
 
 PictureReport work_on_picture(ActiveFolder& folder, std::size_t picture, ImagingSource& imaging,
                               UnfinishedFiles& unfinished) {
-  return PictureWork(folder, picture, imaging, unfinished).run();
+  return *PictureWork(folder, picture, &imaging, unfinished).run();
+}
+
+std::optional<PictureReport> report_at_once(ActiveFolder& folder, std::size_t picture,
+                                            UnfinishedFiles& unfinished) {
+  return PictureWork(folder, picture, nullptr, unfinished).run();
 }
 
 }  // namespace ombrelta::copymaker

@@ -44,8 +44,7 @@ void Run::execute(std::vector<FolderPlan>& plans) {
   folders_.clear();
   folders_.resize(plans.size());
   dispatched_ = false;
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < jobs; ++i) workers.emplace_back([this] { work(); });
+  std::vector<std::thread> workers;  // started with the first picture to hand over
 
   for (std::size_t f = 0; f < plans.size() && !stopped(); ++f) {
     FolderPlan& plan = plans[f];
@@ -69,7 +68,17 @@ void Run::execute(std::vector<FolderPlan>& plans) {
       continue;
     }
     for (const std::size_t p : largest_first(plan)) {
+      // Pictures with nothing to read are done here: a run with nothing to
+      // do hands no picture to a worker.
+      if (auto report = report_at_once(*active, p, unfinished_)) {
+        this->report(*report);
+        finish(Task{active, p});
+        continue;
+      }
       std::unique_lock lock(queue_mutex_);
+      if (workers.empty()) {
+        for (std::size_t i = 0; i < jobs; ++i) workers.emplace_back([this] { work(); });
+      }
       queue_changed_.wait(lock, [&] { return queue_.size() < queue_limit || stopped(); });
       if (stopped()) break;
       queue_.push_back(Task{active, p});
