@@ -9,7 +9,8 @@ namespace ombrelta::copymaker {
 // one calls `on_signal` (which stops the run and removes its unfinished
 // files), then ends the process by that same signal, as if it had not been
 // caught. Make it before any other thread: the signals are blocked in the
-// threads started after it.
+// threads started after it, and in programs they start, which must unblock
+// them (posix_spawnattr_setsigmask) to be stopped by them in turn.
 class SignalStop {
  public:
   explicit SignalStop(std::function<void(int)> on_signal);
