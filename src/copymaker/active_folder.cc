@@ -10,24 +10,11 @@
 
 namespace ombrelta::copymaker {
 
-namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
-
 ActiveFolder::ActiveFolder(FolderPlan& plan, const CopySettings& settings, std::size_t index)
     : plan_(plan), settings_(settings), index_(index) {
-  for (std::size_t i = 0; i < settings.sizes.size(); ++i)
+  for (std::size_t i = 0; i < settings.sizes.size(); ++i) {
     copy_folders_.push_back(std::make_unique<CopyFolder>());
+  }
 }
 
 bool ActiveFolder::open(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait) {

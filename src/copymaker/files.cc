@@ -128,6 +128,20 @@ UniqueFd open_to_read(int dir, std::string_view name, std::string& reason) {
   return fd;
 }
 
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 std::string error_text(int number) { return std::strerror(number); }
 
 }  // namespace ombrelta::copymaker

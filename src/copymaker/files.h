@@ -70,6 +70,9 @@ bool list_names(int dir, std::vector<std::string>& names);
 // and the reason when it cannot be opened.
 UniqueFd open_to_read(int dir, std::string_view name, std::string& reason);
 
+// Writes all of `bytes`; false (errno set) when a write fails.
+bool write_all(int fd, std::string_view bytes);
+
 // The system's text for an error number.
 std::string error_text(int number);
 

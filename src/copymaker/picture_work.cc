@@ -21,16 +21,6 @@ struct Order {
   const EntryInfo* replaced;  // what stands at the name now, if anything
 };
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 class PictureWork {
  public:
   // Without an image library (`imaging` null) the work stops where it would

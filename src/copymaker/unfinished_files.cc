@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <random>
 
 namespace ombrelta::copymaker {
 
@@ -15,14 +14,7 @@ namespace {
 constexpr std::string_view kPrefix = ".ombrelta-copy-";
 constexpr std::size_t kDigits = 16;
 
-std::string new_name() {
-  static std::mutex mutex;
-  static std::mt19937_64 random{std::random_device{}()};
-  std::uint64_t value;
-  {
-    const std::lock_guard lock(mutex);
-    value = random();
-  }
+std::string name_of(std::uint64_t value) {
   std::string name(kPrefix);
   for (std::size_t i = 0; i < kDigits; ++i) {
     name += "0123456789abcdef"[(value >> (4 * (kDigits - 1 - i))) & 0xF];
@@ -45,7 +37,7 @@ UniqueFd UnfinishedFiles::create(int dir, std::string& name) {
     return UniqueFd();
   }
   for (int attempt = 0; attempt < 16; ++attempt) {
-    name = new_name();
+    name = name_of(random_());
     UniqueFd fd(
         openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,7 @@ class UnfinishedFiles {
   mutable std::mutex mutex_;
   bool stopped_ = false;
   std::vector<Open> open_;
+  std::mt19937_64 random_{std::random_device{}()};  // for new names
 };
 
 // Removes the unfinished files that a run killed outright left in the folder
