@@ -90,8 +90,9 @@ void Reporter::print(const PictureReport& report) {
   if (!quiet_) {
     for (const copymaker::Problem& note : report.notes) err(path(note.subject) + ": " + note.text);
   }
-  for (const copymaker::Problem& failure : report.failures)
+  for (const copymaker::Problem& failure : report.failures) {
     err(path(failure.subject) + ": " + failure.text);
+  }
 }
 
 void Reporter::waiting(const copymaker::FolderPlan& folder) {

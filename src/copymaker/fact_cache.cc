@@ -160,10 +160,12 @@ std::string FactCache::text(std::size_t folder) const {
   const std::lock_guard lock(mutex_);
   std::string text(kFirstLine);
   text += '\n';
-  for (const auto& [name, fact] : kept_pictures_)
+  for (const auto& [name, fact] : kept_pictures_) {
     text += line_of('p', name, fact.stamp, fact.facts);
-  for (const auto& [name, fact] : kept_copies_.at(folder))
+  }
+  for (const auto& [name, fact] : kept_copies_.at(folder)) {
     text += line_of('c', name, fact.stamp, fact.facts);
+  }
   return text;
 }
 

@@ -112,8 +112,9 @@ class PictureWork {
     if (picture_fd_) return true;
     std::string reason;
     picture_fd_ = open_to_read(folder_.dir(), picture_.name, reason);
-    if (!picture_fd_)
+    if (!picture_fd_) {
       report_.failures.push_back(Problem{picture_.name, "cannot be read: " + reason});
+    }
     return static_cast<bool>(picture_fd_);
   }
 
