@@ -21,6 +21,8 @@ Reporter::Reporter(const std::vector<copymaker::FolderPlan>& plans, bool dry_run
   for (const copymaker::FolderPlan& plan : plans_) {
     first_.push_back(counts_.total);
     counts_.total += plan.pictures.size();
+    for (const copymaker::PicturePlan& picture : plan.pictures)
+      counts_.total_bytes += picture.stamp.size;
   }
 }
 
@@ -50,6 +52,7 @@ void Reporter::folder_problems() {
 void Reporter::picture_done(const PictureReport& report) {
   const std::lock_guard lock(mutex_);
   ++counts_.done;
+  counts_.done_bytes += plans_[report.folder].pictures[report.picture].stamp.size;
   counts_.copies += report.made.size();
   switch (report.outcome) {
     case PictureReport::Outcome::kUpToDate:

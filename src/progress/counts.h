@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace ombrelta::progress {
 
@@ -12,6 +13,10 @@ struct Counts {
   std::size_t up_to_date = 0;
   std::size_t passed_over = 0;
   std::size_t failed = 0;
+  // Bytes of all pictures and of those done: the work left is told by bytes,
+  // as large pictures take longer and are done first.
+  std::uint64_t total_bytes = 0;
+  std::uint64_t done_bytes = 0;
   bool dry_run = false;
 };
 

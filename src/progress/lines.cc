@@ -37,7 +37,12 @@ std::string progress_line(const Counts& counts, double seconds) {
   if (counts.done > 0 && seconds > 0) {
     const double rate = static_cast<double>(counts.done) / seconds;
     line += ", " + decimal(rate) + " pictures/s";
-    line += ", " + duration_text(static_cast<double>(counts.total - counts.done) / rate) + " left";
+    double left = static_cast<double>(counts.total - counts.done) / rate;
+    if (counts.done_bytes > 0) {
+      left = seconds * static_cast<double>(counts.total_bytes - counts.done_bytes) /
+             static_cast<double>(counts.done_bytes);
+    }
+    line += ", " + duration_text(left) + " left";
   }
   return line;
 }

@@ -8,7 +8,8 @@ namespace ombrelta::progress {
 
 // The progress line: "37/100 pictures, 70 copies made, 4.1 pictures/s, 15 s
 // left" after `seconds` of work; the rate and the time left once a picture
-// is done.
+// is done. The time left goes by the bytes left at the pace of the bytes
+// done, when the counts have bytes; else by the pictures left.
 std::string progress_line(const Counts& counts, double seconds);
 
 // The last line of a run: "100 pictures: 198 copies made, 0 up to date, 1
