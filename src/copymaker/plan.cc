@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 
 #include "copymaker/picture_names.h"
+#include "platform/name_text.h"
 
 namespace ombrelta::copymaker {
 
@@ -30,6 +32,23 @@ std::string passed_over_reason(const EntryInfo& entry, std::string_view name) {
       break;
   }
   return "not a regular file";
+}
+
+std::set<std::string> lower_cased(const std::vector<std::string>& names) {
+  std::set<std::string> lower;
+  for (const std::string& name : names) lower.insert(ascii_lower(name));
+  return lower;
+}
+
+// The copy of a picture m_a.jpg beside a picture a.jpg would be named
+// m_a.jpg too: the index program would take it for a copy of a.jpg still to
+// be renamed, and stop on the a.jpg copy in its way. Such a picture gets no
+// copies; the index program shows the picture itself.
+std::string pending_name_reason(const std::string& name, const std::set<std::string>& lower_names) {
+  const std::string lower = ascii_lower(name);
+  if (!lower.starts_with("m_") || !lower_names.contains(lower.substr(2))) return "";
+  return "its copies would be taken by the index program for copies of " + name.substr(2) +
+         " still to be renamed";
 }
 
 // What stands at a copy folder's name; the folder's listing when it can
@@ -119,12 +138,16 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
 
   std::erase_if(listed, [](const std::string& name) { return !is_picture_name(name); });
   std::sort(listed.begin(), listed.end(), listing_order);
+  const std::set<std::string> lower_names = lower_cased(listed);
   for (std::string& name : listed) {
     const EntryInfo entry = inspect(dir.get(), name);
     if (entry.kind == EntryInfo::Kind::kMissing) continue;  // gone meanwhile
     PicturePlan picture;
     picture.name = std::move(name);
     picture.passed_over = passed_over_reason(entry, picture.name);
+    if (picture.passed_over.empty()) {
+      picture.passed_over = pending_name_reason(picture.name, lower_names);
+    }
     picture.stamp = entry.stamp;
     if (picture.passed_over.empty()) {
       for (std::size_t i = 0; i < sizes.size(); ++i) {

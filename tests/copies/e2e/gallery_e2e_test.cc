@@ -56,5 +56,24 @@ TEST(Gallery, CopiesThenPages) {
   EXPECT_NE(read_file(pics + "/zdia0002.html").find("<img src=\"dunes.jpg\">"), std::string::npos);
 }
 
+// Pictures a.jpg and m_a.jpg: no copy of m_a.jpg may look like a copy of
+// a.jpg still to be renamed, or the index program would stop on it.
+TEST(Gallery, APictureNamedLikeAPendingCopy) {
+  TempDir dir;
+  const std::string pics = dir / "pics";
+  write_file(pics + "/index.txt", "");
+  make_jpeg(pics + "/a.jpg", 400, 300);
+  make_jpeg(pics + "/m_a.jpg", 400, 300);
+  const RunResult copies = run_copies(pics, {"--copy", "thumbs=h160"});
+  EXPECT_EQ(copies.status, 0);
+  EXPECT_EQ(copies.err,
+            "m_a.jpg: passed over: its copies would be taken by the index program for copies of "
+            "a.jpg still "
+            "to be renamed\n");
+  const RunResult index = run_program(OMBRELTA_BINARY, pics, {});
+  EXPECT_EQ(index.status, 0) << index.out;
+  EXPECT_NE(read_file(pics + "/index.html").find("<img src=\"m_a.jpg\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ombrelta::copies::e2e

@@ -190,6 +190,26 @@ TEST_F(CopyRunTest, NamesWithoutAPictureArePassedOverWithTheReason) {
   EXPECT_EQ(exists(pics("thumbs")), !foreign);
 }
 
+// The copy of m_a.jpg beside a.jpg would look to the index program like a
+// copy of a.jpg still to be renamed (over the a.jpg copy: it would stop):
+// such a picture gets no copies.
+TEST_F(CopyRunTest, NoCopyLooksLikeAnotherPicturesCopyToRename) {
+  for (const char* name : {"a.jpg", "m_a.jpg", "B.JPG", "M_b.jpg", "m_c.jpg", "m_m_a.jpg"}) {
+    picture(name, fake_picture("jpeg", 2000, 1333));
+  }
+  const CopyRun result = run({"thumbs=h160"});
+  EXPECT_EQ(
+      result.of("m_a.jpg").passed_over,
+      "its copies would be taken by the index program for copies of a.jpg still to be renamed");
+  EXPECT_EQ(
+      result.of("M_b.jpg").passed_over,
+      "its copies would be taken by the index program for copies of b.jpg still to be renamed");
+  EXPECT_EQ(
+      result.of("m_m_a.jpg").passed_over,
+      "its copies would be taken by the index program for copies of m_a.jpg still to be renamed");
+  EXPECT_EQ(names("thumbs"), (Strings{".ombrelta-copies", "B.JPG", "a.jpg", "m_c.jpg"}));
+}
+
 // A picture that cannot be read fails with the reason; the others still get
 // their copies.
 TEST_F(CopyRunTest, AFailedPictureLeavesTheOthersCopied) {
