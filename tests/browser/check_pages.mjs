@@ -47,6 +47,9 @@ async function checkShownPage(page, tree, problems) {
       src: img.getAttribute('src'),
       url: img.src,
       loaded: img.complete && img.naturalWidth > 0,
+      // As laid out, without the border.
+      width: img.width,
+      height: img.height,
     })),
   );
   for (const img of images) {
@@ -98,6 +101,16 @@ async function checkIndex(page, gallery, expected, problems) {
   const { images, links } = await checkShownPage(page, expected.tree, problems);
   if (images.length !== expected.pictures) {
     problems.push(`index.html: ${images.length} pictures in the gallery, expected ${expected.pictures}`);
+  }
+  // As shown on the page: made by ombrelta-copies, every thumbnail is as
+  // high as asked, and a portrait is upright.
+  for (const img of expected.thumbnailHeight ? images : []) {
+    if (img.height !== expected.thumbnailHeight) {
+      problems.push(`index.html: ${img.src} is ${img.height} px high, expected ${expected.thumbnailHeight}`);
+    }
+    if (expected.portraits.includes(img.src) !== img.height > img.width) {
+      problems.push(`index.html: ${img.src} is shown ${img.width} x ${img.height}`);
+    }
   }
   const tableLinks = links.filter((link) => link.inTable).map((link) => link.href);
   if (tableLinks.join(' ') !== expected.tableLinks.join(' ')) {

@@ -1,5 +1,5 @@
-// The generated sample: a scratch copy of examples/ with ombrelta run in its
-// gallery/, as scripts/sample does it.
+// The generated sample: a scratch copy of examples/ with ombrelta-copies and
+// ombrelta run in its gallery/, as scripts/sample does it.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -22,19 +22,26 @@ export function inScratchFolder(prefix, fill) {
   }
 }
 
-// Copies `examples` into a scratch folder and runs `binary` in its gallery/
-// with standard input from /dev/null (the sample's case warning waits for
-// Enter). Returns the gallery folder and the run's console output.
-export function generateSample(binary, examples) {
+// Runs `program` in `folder` with standard input from /dev/null (the
+// sample's case warning waits for Enter); returns its standard output.
+function runIn(folder, program) {
+  const run = spawnSync(program, [], { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
+  if (run.error) throw run.error;
+  if (run.status !== 0) {
+    throw new Error(`${program} ended with status ${run.status}:\n${run.stdout}${run.stderr}`);
+  }
+  return run.stdout.toString('latin1');
+}
+
+// Copies `examples` into a scratch folder and runs `copies` (ombrelta-copies,
+// when given), then `binary` in its gallery/. Returns the gallery folder and
+// the runs' console output.
+export function generateSample(binary, examples, copies) {
   return inScratchFolder('ombrelta-browser-', (root) => {
-    fs.cpSync(examples, root, { recursive: true });
+    fs.cpSync(examples, root, { recursive: true, preserveTimestamps: true });
     const gallery = path.join(root, 'gallery');
-    const run = spawnSync(binary, [], { cwd: gallery, stdio: ['ignore', 'pipe', 'pipe'] });
-    if (run.error) throw run.error;
-    if (run.status !== 0) {
-      throw new Error(`ombrelta ended with status ${run.status}:\n${run.stdout}${run.stderr}`);
-    }
-    return { root, gallery, console: run.stdout.toString('latin1') };
+    const made = copies ? runIn(gallery, copies) : '';
+    return { root, gallery, console: made + runIn(gallery, binary) };
   });
 }
 

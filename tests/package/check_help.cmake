@@ -13,3 +13,24 @@ function(check_help program)
     message(FATAL_ERROR "${program} -? gave status ${status} and the first line '${first_line}'")
   endif()
 endfunction()
+
+# check_copies(PROGRAM WORK_DIR): runs an installed ombrelta-copies with
+# --help, then on a copy of COPIES_FIXTURE: it must find its image library
+# and make the copy.
+function(check_copies program work)
+  if(NOT EXISTS "${program}")
+    message(FATAL_ERROR "${program} was not installed")
+  endif()
+  execute_process(COMMAND "${program}" --help OUTPUT_VARIABLE out RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "Usage: ombrelta-copies ")
+    message(FATAL_ERROR "${program} --help gave status ${status} and:\n${out}")
+  endif()
+  get_filename_component(name "${COPIES_FIXTURE}" NAME)
+  file(REMOVE_RECURSE "${work}")
+  file(COPY "${COPIES_FIXTURE}" DESTINATION "${work}")
+  execute_process(COMMAND "${program}" -q --copy small=h16 "${work}"
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT EXISTS "${work}/small/${name}")
+    message(FATAL_ERROR "${program} made no copy (status ${status}):\n${out}${err}")
+  endif()
+endfunction()

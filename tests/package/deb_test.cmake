@@ -1,6 +1,6 @@
-# cpack -G DEB builds a Debian package holding the program and its manual
-# page; unpacked with dpkg-deb -x (never installed into the system), the
-# program runs.
+# cpack -G DEB builds a Debian package holding the programs, their manual
+# pages and the image library module; unpacked with dpkg-deb -x (never
+# installed into the system), the programs run.
 # Usage: cmake -DBUILD_DIR=build -DWORK_DIR=scratch -P deb_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/check_help.cmake)
 
@@ -24,15 +24,23 @@ if(NOT count EQUAL 1)
   message(FATAL_ERROR "expected one .deb, found: ${packages}")
 endif()
 
+set(files ./usr/bin/ombrelta ./usr/share/man/man1/ombrelta.1)
+if(COPIES_MODULE)
+  list(APPEND files ./usr/bin/ombrelta-copies ./usr/share/man/man1/ombrelta-copies.1 ./usr/${COPIES_MODULE})
+endif()
 run(${DPKG_DEB} -c ${packages})
-foreach(file ./usr/bin/ombrelta ./usr/share/man/man1/ombrelta.1)
+foreach(file IN LISTS files)
   if(NOT out MATCHES " ${file}\n")
     message(FATAL_ERROR "the package does not hold ${file}:\n${out}")
   endif()
 endforeach()
 
-run(${DPKG_DEB} -f ${packages} Package Section Maintainer Description)
-foreach(field "Package: ombrelta" "Section: " "Maintainer: " "Description: ")
+set(fields "Package: ombrelta" "Section: " "Maintainer: " "Description: ")
+if(COPIES_MODULE)
+  list(APPEND fields "Depends: [^\n]*libvips")
+endif()
+run(${DPKG_DEB} -f ${packages} Package Section Maintainer Description Depends)
+foreach(field IN LISTS fields)
   if(NOT out MATCHES "${field}")
     message(FATAL_ERROR "the package's control has no '${field}':\n${out}")
   endif()
@@ -40,4 +48,7 @@ endforeach()
 
 run(${DPKG_DEB} -x ${packages} ${WORK_DIR}/root)
 check_help("${WORK_DIR}/root/usr/bin/ombrelta")
+if(COPIES_MODULE)
+  check_copies("${WORK_DIR}/root/usr/bin/ombrelta-copies" "${WORK_DIR}/pictures")
+endif()
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -1,5 +1,5 @@
-# cmake --install with DESTDIR into a scratch folder: the program lands in
-# bin/, its manual page in share/man/man1/, and the installed program runs.
+# cmake --install with DESTDIR into a scratch folder: the programs land in
+# bin/, their manual pages in share/man/man1/, and the installed programs run.
 # Usage: cmake -DBUILD_DIR=build -DWORK_DIR=scratch -P install_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/check_help.cmake)
 
@@ -16,4 +16,12 @@ if(NOT EXISTS "${root}/usr/local/share/man/man1/ombrelta.1")
   message(FATAL_ERROR "the manual page was not installed:\n${out}")
 endif()
 check_help("${root}/usr/local/bin/ombrelta")
+if(COPIES_MODULE)
+  foreach(file share/man/man1/ombrelta-copies.1 ${COPIES_MODULE})
+    if(NOT EXISTS "${root}/usr/local/${file}")
+      message(FATAL_ERROR "${file} was not installed:\n${out}")
+    endif()
+  endforeach()
+  check_copies("${root}/usr/local/bin/ombrelta-copies" "${WORK_DIR}/pictures")
+endif()
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -1,0 +1,86 @@
+// ombrelta-copies: makes the smaller copies of every picture that the
+// ombrelta index program shows, with libvips.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <string_view>
+
+#include "copies/options.h"
+#include "copies/reporter.h"
+#include "copymaker/imaging_module.h"
+#include "copymaker/memory.h"
+#include "copymaker/plan.h"
+#include "copymaker/run.h"
+#include "copymaker/signal_stop.h"
+#include "progress/stopwatch.h"
+
+namespace {
+
+using namespace ombrelta;
+
+// Writes all of `text`; a closed or full output is passed over, as the copies
+// matter more than the messages.
+void write_text(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::vector<copymaker::FolderRequest> requests(const std::vector<std::string>& folders) {
+  if (folders.empty()) return {copymaker::FolderRequest{".", ""}};
+  std::vector<copymaker::FolderRequest> requests;
+  for (const std::string& folder : folders) {
+    requests.push_back({folder, folder.ends_with('/') ? folder : folder + "/"});
+  }
+  return requests;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const progress::Stopwatch stopwatch;
+  copymaker::give_back_large_buffers();
+  signal(SIGPIPE, SIG_IGN);
+  const copies::ParsedOptions parsed = copies::parse_options(argc, argv);
+  write_text(STDOUT_FILENO, parsed.out);
+  write_text(STDERR_FILENO, parsed.err);
+  if (!parsed.options) return parsed.exit_status;
+  const copies::Options& options = *parsed.options;
+
+  std::mutex stop_mutex;
+  copymaker::Run* running = nullptr;
+  copies::Reporter* reporter = nullptr;
+  const copymaker::SignalStop signals([&](int signal) {
+    const std::lock_guard lock(stop_mutex);
+    if (running != nullptr) running->stop();
+    if (reporter != nullptr) reporter->stopped(signal);
+  });
+
+  std::vector<copymaker::FolderPlan> plans =
+      copymaker::plan_folders(requests(options.folders), options.settings.sizes);
+  copies::Reporter report(
+      plans, options.settings.dry_run, options.quiet,
+      copies::Streams{[](std::string_view text) { write_text(STDOUT_FILENO, text); },
+                      [](std::string_view text) { write_text(STDERR_FILENO, text); },
+                      isatty(STDERR_FILENO) == 1, [&] { return stopwatch.seconds(); }});
+  report.folder_problems();
+  copymaker::ImagingModule imaging(copymaker::imaging_module_path());
+  copymaker::Run run(options.settings, imaging, report);
+  {
+    const std::lock_guard lock(stop_mutex);
+    running = &run;
+    reporter = &report;
+  }
+  run.execute(plans);
+  {
+    const std::lock_guard lock(stop_mutex);
+    running = nullptr;
+    reporter = nullptr;
+  }
+  return report.finish();
+}

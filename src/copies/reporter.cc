@@ -1,0 +1,120 @@
+#include "copies/reporter.h"
+
+#include <signal.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "progress/lines.h"
+
+namespace ombrelta::copies {
+
+using copymaker::PictureReport;
+
+Reporter::Reporter(const std::vector<copymaker::FolderPlan>& plans, bool dry_run, bool quiet,
+                   Streams streams)
+    : plans_(plans),
+      quiet_(quiet),
+      streams_(std::move(streams)),
+      display_(streams_.err_is_terminal && !quiet, streams_.err, streams_.clock) {
+  counts_.dry_run = dry_run;
+  for (const copymaker::FolderPlan& plan : plans_) {
+    first_.push_back(counts_.total);
+    counts_.total += plan.pictures.size();
+    for (const copymaker::PicturePlan& picture : plan.pictures)
+      counts_.total_bytes += picture.stamp.size;
+  }
+}
+
+std::string Reporter::folder_name(const copymaker::FolderPlan& plan) const {
+  return console_safe(plan.request.path);
+}
+
+void Reporter::out(const std::string& line) {
+  display_.clear();
+  streams_.out(line + "\n");
+}
+
+void Reporter::err(const std::string& line) {
+  display_.clear();
+  streams_.err(line + "\n");
+}
+
+void Reporter::folder_problems() {
+  const std::lock_guard lock(mutex_);
+  for (const copymaker::FolderPlan& plan : plans_) {
+    if (plan.problem.empty()) continue;
+    failed_folder_ = true;
+    err(folder_name(plan) + ": cannot be read: " + plan.problem);
+  }
+}
+
+void Reporter::picture_done(const PictureReport& report) {
+  const std::lock_guard lock(mutex_);
+  ++counts_.done;
+  counts_.done_bytes += plans_[report.folder].pictures[report.picture].stamp.size;
+  counts_.copies += report.made.size();
+  switch (report.outcome) {
+    case PictureReport::Outcome::kUpToDate:
+      ++counts_.up_to_date;
+      break;
+    case PictureReport::Outcome::kPassedOver:
+      ++counts_.passed_over;
+      break;
+    case PictureReport::Outcome::kFailed:
+      ++counts_.failed;
+      break;
+    case PictureReport::Outcome::kMade:
+      break;
+  }
+  waiting_reports_.emplace(first_[report.folder] + report.picture, report);
+  for (auto it = waiting_reports_.find(next_); it != waiting_reports_.end();
+       it = waiting_reports_.find(next_)) {
+    print(it->second);
+    waiting_reports_.erase(it);
+    ++next_;
+  }
+  display_.show(counts_);
+}
+
+void Reporter::print(const PictureReport& report) {
+  const copymaker::FolderPlan& plan = plans_[report.folder];
+  const std::string shown = console_safe(plan.request.shown);
+  const auto path = [&](const std::string& subject) { return shown + console_safe(subject); };
+  if (report.outcome == PictureReport::Outcome::kPassedOver && !quiet_) {
+    err(path(plan.pictures[report.picture].name) + ": passed over: " + report.passed_over);
+  }
+  if (counts_.dry_run) {
+    for (const copymaker::CopyMade& copy : report.made) {
+      out(path(copy.path) + ": to make, " + copymaker::dimensions_text(copy.size) + " (" +
+          copy.reason + ")");
+    }
+  }
+  if (!quiet_) {
+    for (const copymaker::Problem& note : report.notes) err(path(note.subject) + ": " + note.text);
+  }
+  for (const copymaker::Problem& failure : report.failures) {
+    err(path(failure.subject) + ": " + failure.text);
+  }
+}
+
+void Reporter::waiting(const copymaker::FolderPlan& folder) {
+  const std::lock_guard lock(mutex_);
+  if (!quiet_) err(folder_name(folder) + ": waiting for another run in this folder to end");
+}
+
+void Reporter::stopped(int signal) {
+  const std::lock_guard lock(mutex_);
+  const char* name = sigabbrev_np(signal);
+  err(std::string("ombrelta-copies: stopped by SIG") + (name ? name : "?") +
+      ", unfinished copies removed");
+}
+
+int Reporter::finish() {
+  const std::lock_guard lock(mutex_);
+  display_.clear();
+  if (!quiet_) streams_.out(progress::summary_line(counts_, streams_.clock()) + "\n");
+  return counts_.failed > 0 || failed_folder_ ? 1 : 0;
+}
+
+}  // namespace ombrelta::copies

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "copymaker/files.h"
+#include "copymaker/plan.h"
+#include "copymaker/settings.h"
+#include "copymaker/unfinished_files.h"
+
+namespace ombrelta::copymaker {
+
+// A picture folder while its pictures are worked on: open, and outside a
+// dry run locked against other runs (the index program takes the same lock)
+// with the unfinished files of killed runs removed from its copy folders.
+class ActiveFolder {
+ public:
+  ActiveFolder(FolderPlan& plan, const CopySettings& settings, std::size_t index);
+
+  // Opens the folder. Outside a dry run it waits for the folder's lock,
+  // calling `on_wait` once when another run holds it; false when the stop
+  // came first.
+  bool open(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait);
+  // Writes the fact files that changed and gives up the lock.
+  void close(UnfinishedFiles& unfinished);
+
+  FolderPlan& plan() { return plan_; }
+  const CopySettings& settings() const { return settings_; }
+  std::size_t index() const { return index_; }
+  int dir() const { return dir_.get(); }
+  // Why the folder could not be opened now; empty when it was.
+  const std::string& problem() const { return problem_; }
+  // Copy folder `i` to read copies from, or -1 when it holds none.
+  int copy_dir(std::size_t i) const;
+  // Copy folder `i` to write copies to, made when missing; -1 and why when
+  // it cannot be.
+  int writable_copy_dir(std::size_t i, std::string& why);
+
+  // The pictures not yet done.
+  std::atomic<std::size_t> remaining{0};
+
+ private:
+  struct CopyFolder {
+    std::mutex mutex;
+    UniqueFd fd;
+  };
+  void write_fact_file(std::size_t i, UnfinishedFiles& unfinished);
+
+  FolderPlan& plan_;
+  const CopySettings& settings_;
+  std::size_t index_;
+  UniqueFd dir_;
+  std::string problem_;
+  std::vector<std::unique_ptr<CopyFolder>> copy_folders_;
+};
+
+}  // namespace ombrelta::copymaker

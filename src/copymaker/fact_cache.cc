@@ -1,0 +1,172 @@
+#include "copymaker/fact_cache.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace ombrelta::copymaker {
+
+namespace {
+
+constexpr std::string_view kFirstLine = "ombrelta-copies header facts 1";
+
+// Names may hold any byte but "/" and NUL: a backslash and a line end are
+// written as \\ and \n, so each fact stays on one line.
+std::string escaped(std::string_view name) {
+  std::string text;
+  for (const char c : name) {
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (c == '\n') {
+      text += "\\n";
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+  std::string name;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      name += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    if (text[i] == '\\') {
+      name += '\\';
+    } else if (text[i] == 'n') {
+      name += '\n';
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+// Reads the next space-ended number of `line` into `value`.
+template <class T>
+bool number(std::string_view& line, T& value) {
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos) return false;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + space, value);
+  if (error != std::errc() || end != line.data() + space) return false;
+  line.remove_prefix(space + 1);
+  return true;
+}
+
+struct Line {
+  char kind = 0;
+  std::string name;
+  FileStamp stamp;
+  HeaderFacts facts;
+};
+
+// "p INODE SIZE MTIME CTIME jpeg|gif WIDTH HEIGHT NAME" (c for a copy).
+std::optional<Line> parse(std::string_view line) {
+  Line fact;
+  if (line.size() < 2 || (line[0] != 'p' && line[0] != 'c') || line[1] != ' ') return std::nullopt;
+  fact.kind = line[0];
+  line.remove_prefix(2);
+  if (!number(line, fact.stamp.inode) || !number(line, fact.stamp.size) ||
+      !number(line, fact.stamp.mtime_ns) || !number(line, fact.stamp.ctime_ns)) {
+    return std::nullopt;
+  }
+  if (line.starts_with("jpeg ")) {
+    fact.facts.format = PictureFormat::kJpeg;
+  } else if (line.starts_with("gif ")) {
+    fact.facts.format = PictureFormat::kGif;
+  } else {
+    return std::nullopt;
+  }
+  line.remove_prefix(line.find(' ') + 1);
+  if (!number(line, fact.facts.size.width) || !number(line, fact.facts.size.height))
+    return std::nullopt;
+  if (fact.facts.size.width < 1 || fact.facts.size.height < 1) return std::nullopt;
+  auto name = unescaped(line);
+  if (!name) return std::nullopt;
+  fact.name = std::move(*name);
+  return fact;
+}
+
+std::string line_of(char kind, const std::string& name, const FileStamp& stamp,
+                    const HeaderFacts& facts) {
+  std::string line(1, kind);
+  for (const std::uint64_t n : {stamp.inode, stamp.size}) line += ' ' + std::to_string(n);
+  for (const std::int64_t n : {stamp.mtime_ns, stamp.ctime_ns}) line += ' ' + std::to_string(n);
+  line += facts.format == PictureFormat::kGif ? " gif " : " jpeg ";
+  line += std::to_string(facts.size.width) + ' ' + std::to_string(facts.size.height) + ' ';
+  return line + escaped(name) + '\n';
+}
+
+}  // namespace
+
+FactCache::FactCache(std::size_t copy_folders)
+    : known_copies_(copy_folders), kept_copies_(copy_folders) {}
+
+void FactCache::read(std::size_t folder, std::string_view text) {
+  if (!text.starts_with(kFirstLine) || !text.ends_with('\n')) return;
+  text.remove_prefix(kFirstLine.size());
+  if (!text.starts_with('\n')) return;
+  text.remove_prefix(1);
+  std::vector<Line> facts;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    auto fact = parse(text.substr(0, end));
+    if (!fact) return;  // not written by this program: none of it is trusted
+    facts.push_back(std::move(*fact));
+    text.remove_prefix(end + 1);
+  }
+  const std::lock_guard lock(mutex_);
+  for (Line& fact : facts) {
+    Facts& known = fact.kind == 'p' ? known_pictures_ : known_copies_.at(folder);
+    known.insert_or_assign(std::move(fact.name), Fact{fact.stamp, fact.facts});
+  }
+}
+
+std::optional<HeaderFacts> FactCache::take(const Facts& known, Facts& kept, const std::string& name,
+                                           const FileStamp& stamp) {
+  const auto it = known.find(name);
+  if (it == known.end() || !(it->second.stamp == stamp)) return std::nullopt;
+  kept.insert_or_assign(name, it->second);
+  return it->second.facts;
+}
+
+std::optional<HeaderFacts> FactCache::picture(const std::string& name, const FileStamp& stamp) {
+  const std::lock_guard lock(mutex_);
+  return take(known_pictures_, kept_pictures_, name, stamp);
+}
+
+std::optional<HeaderFacts> FactCache::copy(std::size_t folder, const std::string& name,
+                                           const FileStamp& stamp) {
+  const std::lock_guard lock(mutex_);
+  return take(known_copies_.at(folder), kept_copies_.at(folder), name, stamp);
+}
+
+void FactCache::note_picture(const std::string& name, const FileStamp& stamp,
+                             const HeaderFacts& facts) {
+  const std::lock_guard lock(mutex_);
+  kept_pictures_.insert_or_assign(name, Fact{stamp, facts});
+}
+
+void FactCache::note_copy(std::size_t folder, const std::string& name, const FileStamp& stamp,
+                          const HeaderFacts& facts) {
+  const std::lock_guard lock(mutex_);
+  kept_copies_.at(folder).insert_or_assign(name, Fact{stamp, facts});
+}
+
+std::string FactCache::text(std::size_t folder) const {
+  const std::lock_guard lock(mutex_);
+  std::string text(kFirstLine);
+  text += '\n';
+  for (const auto& [name, fact] : kept_pictures_) {
+    text += line_of('p', name, fact.stamp, fact.facts);
+  }
+  for (const auto& [name, fact] : kept_copies_.at(folder)) {
+    text += line_of('c', name, fact.stamp, fact.facts);
+  }
+  return text;
+}
+
+}  // namespace ombrelta::copymaker

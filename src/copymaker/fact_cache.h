@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "copymaker/files.h"
+#include "copymaker/header_facts.h"
+
+namespace ombrelta::copymaker {
+
+// The file in each copy folder that remembers the headers read or written
+// by earlier runs: the facts of the folder's pictures and of the copies in
+// that copy folder, each with the stamp its file had. A run that finds a
+// file's stamp unchanged takes its facts from here instead of reading its
+// header, so a run with nothing to do reads no picture at all.
+inline constexpr std::string_view kFactFileName = ".ombrelta-copies";
+
+// The remembered facts of one picture folder and its copy folders. Safe to
+// use from several threads.
+class FactCache {
+ public:
+  explicit FactCache(std::size_t copy_folders = 0);
+
+  // Adds what a copy folder's fact file says. A file that cannot be read or
+  // is not such a file adds nothing.
+  void read(std::size_t folder, std::string_view text);
+
+  // The facts of a picture or copy whose file still has `stamp`. A fact
+  // asked for, or noted, is kept for the next run; the others are dropped.
+  std::optional<HeaderFacts> picture(const std::string& name, const FileStamp& stamp);
+  std::optional<HeaderFacts> copy(std::size_t folder, const std::string& name,
+                                  const FileStamp& stamp);
+  void note_picture(const std::string& name, const FileStamp& stamp, const HeaderFacts& facts);
+  void note_copy(std::size_t folder, const std::string& name, const FileStamp& stamp,
+                 const HeaderFacts& facts);
+
+  // The fact file of copy folder `folder` for the next run: every picture
+  // kept, and the copies of that folder kept.
+  std::string text(std::size_t folder) const;
+
+ private:
+  struct Fact {
+    FileStamp stamp;
+    HeaderFacts facts;
+  };
+  using Facts = std::map<std::string, Fact, std::less<>>;
+  static std::optional<HeaderFacts> take(const Facts& known, Facts& kept, const std::string& name,
+                                         const FileStamp& stamp);
+
+  mutable std::mutex mutex_;
+  Facts known_pictures_, kept_pictures_;
+  std::vector<Facts> known_copies_, kept_copies_;
+};
+
+}  // namespace ombrelta::copymaker

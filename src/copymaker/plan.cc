@@ -1,0 +1,177 @@
+#include "copymaker/plan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "copymaker/picture_names.h"
+#include "platform/name_text.h"
+
+namespace ombrelta::copymaker {
+
+namespace {
+
+// Fact files stay far below this; a larger file is not ours.
+constexpr std::size_t kMaxFactFile = 64 << 20;
+
+std::string passed_over_reason(const EntryInfo& entry, std::string_view name) {
+  switch (entry.kind) {
+    case EntryInfo::Kind::kFile:
+      if (entry.foreign_link) return "a link to a file of another owner: not read";
+      return has_picture_type(name) ? "" : "not a JPEG or GIF name";
+    case EntryInfo::Kind::kFolder:
+      return "a folder, not a file";
+    case EntryInfo::Kind::kBrokenLink:
+      return "a link to nothing";
+    case EntryInfo::Kind::kOther:
+    case EntryInfo::Kind::kMissing:
+      break;
+  }
+  return "not a regular file";
+}
+
+std::set<std::string> lower_cased(const std::vector<std::string>& names) {
+  std::set<std::string> lower;
+  for (const std::string& name : names) lower.insert(ascii_lower(name));
+  return lower;
+}
+
+// The copy of a picture m_a.jpg beside a picture a.jpg would be named
+// m_a.jpg too: the index program would take it for a copy of a.jpg still to
+// be renamed, and stop on the a.jpg copy in its way. Such a picture gets no
+// copies; the index program shows the picture itself.
+std::string pending_name_reason(const std::string& name, const std::set<std::string>& lower_names) {
+  const std::string lower = ascii_lower(name);
+  if (!lower.starts_with("m_") || !lower_names.contains(lower.substr(2))) return "";
+  return "its copies would be taken by the index program for copies of " + name.substr(2) +
+         " still to be renamed";
+}
+
+// What stands at a copy folder's name; the folder's listing when it can
+// hold copies.
+CopyFolderPlan look_at_copy_folder(int dir, const CopySize& size, FolderIndex& names,
+                                   UniqueFd& opened) {
+  CopyFolderPlan plan;
+  struct stat st {};
+  if (fstatat(dir, size.folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) plan.problem = error_text(errno);
+    return plan;
+  }
+  plan.exists = true;
+  if (S_ISLNK(st.st_mode)) {
+    plan.problem = "a symbolic link: not used, as the index program passes over linked folders";
+  } else if (!S_ISDIR(st.st_mode)) {
+    plan.problem = "not a folder";
+  } else if ((st.st_mode & S_IWUSR) == 0) {
+    plan.problem = "read-only: not used, as the index program passes over read-only folders";
+  } else if (!(opened = open_subfolder(dir, size.folder))) {
+    plan.problem = error_text(errno);
+  } else {
+    std::vector<std::string> listed;
+    if (!list_names(opened.get(), listed)) {
+      plan.problem = "cannot be listed: " + error_text(errno);
+      return plan;
+    }
+    for (const std::string& name : listed) names.append(name);
+    names.seal();
+  }
+  return plan;
+}
+
+CopyPlan plan_copy(int copy_dir, const FolderIndex& names, const std::string& picture) {
+  CopyPlan copy;
+  copy.found = find_copy(names, picture);
+  if (copy.found.state == CopyFound::State::kPresent) {
+    copy.entry = inspect(copy_dir, copy.found.name);
+    if (copy.entry.kind == EntryInfo::Kind::kMissing) copy.found = CopyFound{};  // gone meanwhile
+  }
+  return copy;
+}
+
+}  // namespace
+
+std::string read_small_file(int dir, std::string_view name) {
+  UniqueFd fd(
+      openat(dir, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if (static_cast<std::size_t>(st.st_size) > kMaxFactFile) return "";
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = read(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return "";
+    done += static_cast<std::size_t>(n);
+  }
+  return text;
+}
+
+FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes) {
+  FolderPlan plan;
+  plan.request = request;
+  plan.facts = std::make_unique<FactCache>(sizes.size());
+  const UniqueFd dir = open_folder(request.path);
+  std::vector<std::string> listed;
+  struct stat st {};
+  if (!dir || fstat(dir.get(), &st) != 0 || !list_names(dir.get(), listed)) {
+    plan.problem = error_text(errno);
+    return plan;
+  }
+  plan.device = st.st_dev;
+  plan.inode = st.st_ino;
+
+  std::vector<FolderIndex> names(sizes.size());
+  std::vector<UniqueFd> copy_dirs(sizes.size());
+  plan.fact_files.resize(sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    plan.copy_folders.push_back(look_at_copy_folder(dir.get(), sizes[i], names[i], copy_dirs[i]));
+    if (plan.copy_folders[i].problem.empty() && copy_dirs[i]) {
+      plan.fact_files[i] = read_small_file(copy_dirs[i].get(), kFactFileName);
+      plan.facts->read(i, plan.fact_files[i]);
+    }
+  }
+
+  std::erase_if(listed, [](const std::string& name) { return !is_picture_name(name); });
+  std::sort(listed.begin(), listed.end(), listing_order);
+  const std::set<std::string> lower_names = lower_cased(listed);
+  for (std::string& name : listed) {
+    const EntryInfo entry = inspect(dir.get(), name);
+    if (entry.kind == EntryInfo::Kind::kMissing) continue;  // gone meanwhile
+    PicturePlan picture;
+    picture.name = std::move(name);
+    picture.passed_over = passed_over_reason(entry, picture.name);
+    if (picture.passed_over.empty()) {
+      picture.passed_over = pending_name_reason(picture.name, lower_names);
+    }
+    picture.stamp = entry.stamp;
+    if (picture.passed_over.empty()) {
+      for (std::size_t i = 0; i < sizes.size(); ++i) {
+        picture.copies.push_back(
+            copy_dirs[i] ? plan_copy(copy_dirs[i].get(), names[i], picture.name) : CopyPlan{});
+      }
+    }
+    plan.pictures.push_back(std::move(picture));
+  }
+  return plan;
+}
+
+std::vector<FolderPlan> plan_folders(const std::vector<FolderRequest>& requests,
+                                     const std::vector<CopySize>& sizes) {
+  std::vector<FolderPlan> plans;
+  for (const FolderRequest& request : requests) {
+    FolderPlan plan = plan_folder(request, sizes);
+    const bool twice =
+        plan.problem.empty() && std::any_of(plans.begin(), plans.end(), [&](const FolderPlan& p) {
+          return p.problem.empty() && p.device == plan.device && p.inode == plan.inode;
+        });
+    if (!twice) plans.push_back(std::move(plan));
+  }
+  return plans;
+}
+
+}  // namespace ombrelta::copymaker

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "copymaker/copy_lookup.h"
+#include "copymaker/copy_size.h"
+#include "copymaker/fact_cache.h"
+#include "copymaker/files.h"
+
+namespace ombrelta::copymaker {
+
+// A copy folder of a picture folder as the plan found it.
+struct CopyFolderPlan {
+  bool exists = false;
+  std::string problem;  // why it cannot hold copies; empty when it can
+};
+
+// One copy of a picture: what its copy folder holds of it.
+struct CopyPlan {
+  CopyFound found;
+  EntryInfo entry;  // found.state == kPresent: the copy's file
+};
+
+// One picture the index program lists in the folder.
+struct PicturePlan {
+  std::string name;
+  std::string passed_over;  // why it gets no copies; empty when it may
+  FileStamp stamp;
+  std::vector<CopyPlan> copies;  // one per copy size; none when passed over
+};
+
+// A folder to make copies in, as given, and how its names are shown.
+struct FolderRequest {
+  std::string path;
+  std::string shown;  // put before a name in messages: "" or "pics/"
+};
+
+// What one picture folder holds, from its listings alone: its pictures in
+// listing order, and the copies each copy folder holds of them.
+struct FolderPlan {
+  FolderRequest request;
+  std::string problem;  // the folder cannot be read: it has no pictures
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::vector<CopyFolderPlan> copy_folders;  // one per copy size
+  std::vector<PicturePlan> pictures;
+  std::unique_ptr<FactCache> facts;
+  std::vector<std::string> fact_files;  // as read, one per copy folder
+};
+
+FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes);
+
+// The plans of several folders; a folder named twice (by any path) is
+// planned once.
+std::vector<FolderPlan> plan_folders(const std::vector<FolderRequest>& requests,
+                                     const std::vector<CopySize>& sizes);
+
+// Reads a whole small file of `dir`, never through a link; empty when it
+// cannot be read.
+std::string read_small_file(int dir, std::string_view name);
+
+}  // namespace ombrelta::copymaker

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "copymaker/dimensions.h"
+
+namespace ombrelta::copymaker {
+
+// Something said about a file: `subject` is its path within the picture
+// folder ("a.jpg", "thumbs/a.jpg").
+struct Problem {
+  std::string subject;
+  std::string text;
+  friend bool operator==(const Problem&, const Problem&) = default;
+};
+
+// A copy made, or in a dry run one to make, and why.
+struct CopyMade {
+  std::string path;  // within the picture folder: "thumbs/a.jpg"
+  Dimensions size;
+  std::string reason;  // "missing", "older than the picture", "96x64 now", "forced" ...
+  friend bool operator==(const CopyMade&, const CopyMade&) = default;
+};
+
+// What became of one picture.
+struct PictureReport {
+  enum class Outcome { kMade, kUpToDate, kPassedOver, kFailed };
+  std::size_t folder = 0;   // the picture's folder: its place among the plans
+  std::size_t picture = 0;  // its place among the folder's pictures
+  Outcome outcome = Outcome::kUpToDate;
+  std::string passed_over;        // kPassedOver: why
+  std::vector<CopyMade> made;     // also when some copy failed
+  std::vector<Problem> failures;  // kFailed: each with its reason
+  std::vector<Problem> notes;     // worth knowing, not failures
+};
+
+}  // namespace ombrelta::copymaker

@@ -1,0 +1,126 @@
+#include "copymaker/run.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "copymaker/picture_work.h"
+
+namespace ombrelta::copymaker {
+
+namespace {
+
+// The pictures of a folder, the largest files first: the last pictures to be
+// done are small ones, so that no worker finishes long after the others.
+std::vector<std::size_t> largest_first(const FolderPlan& plan) {
+  std::vector<std::size_t> order(plan.pictures.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return plan.pictures[a].stamp.size > plan.pictures[b].stamp.size;
+  });
+  return order;
+}
+
+}  // namespace
+
+Run::Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener)
+    : settings_(settings), imaging_(imaging), listener_(listener) {}
+
+void Run::stop() {
+  unfinished_.stop();
+  const std::lock_guard lock(queue_mutex_);
+  queue_changed_.notify_all();
+}
+
+void Run::report(const PictureReport& report) {
+  const std::lock_guard lock(listener_mutex_);
+  listener_.picture_done(report);
+}
+
+void Run::execute(std::vector<FolderPlan>& plans) {
+  const std::size_t jobs = static_cast<std::size_t>(std::max(1, settings_.jobs));
+  // Enough waiting pictures that no worker idles while the next folder is
+  // opened, few enough that few folders are open at once.
+  const std::size_t queue_limit = 2 * jobs;
+  folders_.clear();
+  folders_.resize(plans.size());
+  dispatched_ = false;
+  std::vector<std::thread> workers;  // started with the first picture to hand over
+
+  for (std::size_t f = 0; f < plans.size() && !stopped(); ++f) {
+    FolderPlan& plan = plans[f];
+    if (!plan.problem.empty()) continue;
+    auto folder = std::make_unique<ActiveFolder>(plan, settings_, f);
+    const bool opened = folder->open(unfinished_, [&] {
+      const std::lock_guard lock(listener_mutex_);
+      listener_.waiting(plan);
+    });
+    if (!opened) break;
+    ActiveFolder* active = folder.get();
+    {
+      const std::lock_guard lock(queue_mutex_);
+      folders_[f] = std::move(folder);
+      active->remaining = plan.pictures.size();
+    }
+    if (plan.pictures.empty()) {
+      active->close(unfinished_);
+      const std::lock_guard lock(queue_mutex_);
+      folders_[f].reset();
+      continue;
+    }
+    for (const std::size_t p : largest_first(plan)) {
+      // Pictures with nothing to read are done here: a run with nothing to
+      // do hands no picture to a worker.
+      if (auto report = report_at_once(*active, p, unfinished_)) {
+        this->report(*report);
+        finish(Task{active, p});
+        continue;
+      }
+      std::unique_lock lock(queue_mutex_);
+      if (workers.empty()) {
+        for (std::size_t i = 0; i < jobs; ++i) workers.emplace_back([this] { work(); });
+      }
+      queue_changed_.wait(lock, [&] { return queue_.size() < queue_limit || stopped(); });
+      if (stopped()) break;
+      queue_.push_back(Task{active, p});
+      queue_changed_.notify_all();
+    }
+  }
+  {
+    const std::lock_guard lock(queue_mutex_);
+    dispatched_ = true;
+    queue_changed_.notify_all();
+  }
+  for (std::thread& worker : workers) worker.join();
+  // After a stop, folders whose pictures were not all done are still open.
+  for (auto& folder : folders_) {
+    if (folder) folder.reset();
+  }
+}
+
+void Run::work() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(queue_mutex_);
+      queue_changed_.wait(lock, [&] { return !queue_.empty() || dispatched_ || stopped(); });
+      if (queue_.empty() || stopped()) {
+        if (dispatched_ || stopped()) return;
+        continue;
+      }
+      task = queue_.front();
+      queue_.pop_front();
+      queue_changed_.notify_all();
+    }
+    report(work_on_picture(*task.folder, task.picture, imaging_, unfinished_));
+    finish(task);
+  }
+}
+
+void Run::finish(const Task& task) {
+  if (--task.folder->remaining > 0) return;
+  task.folder->close(unfinished_);
+  const std::lock_guard lock(queue_mutex_);
+  folders_[task.folder->index()].reset();
+}
+
+}  // namespace ombrelta::copymaker

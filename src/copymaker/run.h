@@ -1,0 +1,68 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "copymaker/active_folder.h"
+#include "copymaker/imaging.h"
+#include "copymaker/plan.h"
+#include "copymaker/report.h"
+#include "copymaker/settings.h"
+#include "copymaker/unfinished_files.h"
+
+namespace ombrelta::copymaker {
+
+// Hears how a run goes. Its calls come one at a time, from any thread.
+class RunListener {
+ public:
+  virtual ~RunListener() = default;
+  // Every picture of the plans once, passed over ones included.
+  virtual void picture_done(const PictureReport& report) = 0;
+  // Another run holds the folder; this one waits until it is done.
+  virtual void waiting(const FolderPlan& folder) = 0;
+};
+
+// Makes the copies of planned folders on one pool of `settings.jobs`
+// workers, each working on one picture at a time. The folders are opened in
+// order, only as many at once as keep the workers busy.
+class Run {
+ public:
+  Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener);
+
+  // Returns when every picture is done, or soon after a stop. Folders whose
+  // plan has a problem are passed over.
+  void execute(std::vector<FolderPlan>& plans);
+
+  // Safe from any thread, a signal-handling one included: no picture or
+  // copy is started after it, and every unfinished file is removed at once.
+  void stop();
+  bool stopped() const { return unfinished_.stopped(); }
+
+ private:
+  struct Task {
+    ActiveFolder* folder;
+    std::size_t picture;
+  };
+  void work();
+  void finish(const Task& task);
+  void report(const PictureReport& report);
+
+  const CopySettings& settings_;
+  ImagingSource& imaging_;
+  RunListener& listener_;
+  UnfinishedFiles unfinished_;
+
+  std::mutex queue_mutex_;
+  std::condition_variable queue_changed_;
+  std::deque<Task> queue_;
+  bool dispatched_ = false;
+  std::vector<std::unique_ptr<ActiveFolder>> folders_;
+
+  std::mutex listener_mutex_;
+};
+
+}  // namespace ombrelta::copymaker

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+#include "copymaker/copy_size.h"
+
+namespace ombrelta::copymaker {
+
+// What a run makes, and how.
+struct CopySettings {
+  std::vector<CopySize> sizes;  // one copy folder each, in the order given
+  int quality = 85;             // JPEG quality, 1 to 100
+  bool keep_metadata = false;   // keep EXIF, XMP and IPTC in the copies
+  bool force = false;           // remake every copy
+  bool dry_run = false;         // only say what would be made
+  int jobs = 1;                 // pictures at once
+};
+
+// thumbs=h160 and medium=1600x1200.
+std::vector<CopySize> default_sizes();
+
+// The number of processors this process may run on.
+int processor_count();
+
+}  // namespace ombrelta::copymaker

@@ -1,0 +1,97 @@
+#include "copymaker/unfinished_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace ombrelta::copymaker {
+
+namespace {
+
+constexpr std::string_view kPrefix = ".ombrelta-copy-";
+constexpr std::size_t kDigits = 16;
+
+std::string name_of(std::uint64_t value) {
+  std::string name(kPrefix);
+  for (std::size_t i = 0; i < kDigits; ++i) {
+    name += "0123456789abcdef"[(value >> (4 * (kDigits - 1 - i))) & 0xF];
+  }
+  return name;
+}
+
+}  // namespace
+
+bool is_unfinished_name(std::string_view name) {
+  if (name.size() != kPrefix.size() + kDigits || !name.starts_with(kPrefix)) return false;
+  return std::all_of(name.begin() + kPrefix.size(), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+UniqueFd UnfinishedFiles::create(int dir, std::string& name) {
+  const std::lock_guard lock(mutex_);
+  if (stopped_) {
+    errno = ECANCELED;
+    return UniqueFd();
+  }
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    name = name_of(random_());
+    UniqueFd fd(
+        openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd) {
+      open_.push_back(Open{dir, name});
+      return fd;
+    }
+    if (errno != EEXIST) return fd;
+  }
+  return UniqueFd();
+}
+
+bool UnfinishedFiles::finish(int dir, const std::string& name, std::string_view final_name) {
+  const std::lock_guard lock(mutex_);
+  if (stopped_) {
+    errno = ECANCELED;
+    return false;
+  }
+  const bool renamed = renameat(dir, name.c_str(), dir, std::string(final_name).c_str()) == 0;
+  const int error = errno;
+  if (!renamed) unlinkat(dir, name.c_str(), 0);
+  forget(dir, name);
+  errno = error;
+  return renamed;
+}
+
+void UnfinishedFiles::abandon(int dir, const std::string& name) {
+  const std::lock_guard lock(mutex_);
+  if (stopped_) return;  // removed by the stop
+  unlinkat(dir, name.c_str(), 0);
+  forget(dir, name);
+}
+
+void UnfinishedFiles::stop() {
+  const std::lock_guard lock(mutex_);
+  stopped_ = true;
+  for (const Open& file : open_) unlinkat(file.dir, file.name.c_str(), 0);
+  open_.clear();
+}
+
+bool UnfinishedFiles::stopped() const {
+  const std::lock_guard lock(mutex_);
+  return stopped_;
+}
+
+void UnfinishedFiles::forget(int dir, const std::string& name) {
+  std::erase_if(open_, [&](const Open& file) { return file.dir == dir && file.name == name; });
+}
+
+void remove_unfinished(int dir) {
+  std::vector<std::string> names;
+  list_names(dir, names);
+  for (const std::string& name : names) {
+    if (is_unfinished_name(name)) unlinkat(dir, name.c_str(), 0);
+  }
+}
+
+}  // namespace ombrelta::copymaker

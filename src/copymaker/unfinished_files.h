@@ -1,0 +1,57 @@
+#pragma once
+
+#include <mutex>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "copymaker/files.h"
+
+namespace ombrelta::copymaker {
+
+// True for the names of the files a run writes before they are complete:
+// a dot, then "ombrelta-copy-" and 16 hexadecimal digits. Such a name holds
+// neither ".htm" nor a picture or document type, so no listing of the index
+// program picks it up.
+bool is_unfinished_name(std::string_view name);
+
+// The files being written under a temporary name, each renamed over its
+// final name when complete. A stop removes every unfinished one at once and
+// lets no new one start or finish, so that a run stopped by a signal leaves
+// nothing half written.
+class UnfinishedFiles {
+ public:
+  // A new empty file in the folder `dir`, its name in `name`; an empty
+  // descriptor (errno set, ECANCELED after a stop) when it cannot be made.
+  // `dir` stays open until the file is finished or abandoned.
+  UniqueFd create(int dir, std::string& name);
+  // Gives the complete file `name` the name `final_name`, replacing what had
+  // that name (a link is replaced, never written through); false (errno
+  // set, ECANCELED after a stop) when it cannot.
+  bool finish(int dir, const std::string& name, std::string_view final_name);
+  // Removes a file that will not be finished.
+  void abandon(int dir, const std::string& name);
+
+  // Safe from any thread.
+  void stop();
+  bool stopped() const;
+
+ private:
+  struct Open {
+    int dir;
+    std::string name;
+  };
+  void forget(int dir, const std::string& name);
+
+  mutable std::mutex mutex_;
+  bool stopped_ = false;
+  std::vector<Open> open_;
+  std::mt19937_64 random_{std::random_device{}()};  // for new names
+};
+
+// Removes the unfinished files that a run killed outright left in the folder
+// `dir`. Call it only while no other run can be writing there.
+void remove_unfinished(int dir);
+
+}  // namespace ombrelta::copymaker

@@ -1,0 +1,233 @@
+// The imaging module: libvips behind the copy maker's Imaging interface.
+// Built as a shared library of its own and loaded only when a run has a
+// header to read or a picture to decode.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vips/vips8>
+
+#include "copymaker/imaging.h"
+
+namespace ombrelta::copymaker {
+
+namespace {
+
+using vips::VError;
+using vips::VImage;
+using vips::VSource;
+
+// An animation holding more than this once decoded is decoded again for
+// each copy instead of once into memory.
+constexpr std::uint64_t kMaxDecodedAnimation = 64 << 20;
+
+// glib would print the library's warnings on standard error; what matters
+// reaches the user as the reason a picture failed.
+void drop_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// The library's error text on one line.
+std::string reason(const VError& error) {
+  std::string text = error.what();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  std::replace(text.begin(), text.end(), '\n', ';');
+  return text.empty() ? "cannot be decoded" : text;
+}
+
+// The picture open as `fd`, read from its start.
+VSource source_of(int fd) {
+  lseek(fd, 0, SEEK_SET);
+  return VSource::new_from_descriptor(fd);
+}
+
+// Only these two loaders ever see a picture, whatever else the library reads.
+std::optional<PictureFormat> format_of(const VSource& source) {
+  if (vips_foreign_is_a_source("jpegload_source", source.get_source())) return PictureFormat::kJpeg;
+  if (vips_foreign_is_a_source("gifload_source", source.get_source())) return PictureFormat::kGif;
+  return std::nullopt;
+}
+
+vips::VOption* load_options() {
+  return VImage::option()
+      ->set("access", VIPS_ACCESS_SEQUENTIAL)
+      ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+}
+
+int orientation_of(const VImage& image) {
+  return image.get_typeof(VIPS_META_ORIENTATION) ? image.get_int(VIPS_META_ORIENTATION) : 1;
+}
+
+// Orientations 5 to 8 turn the picture by a quarter: stored width is shown height.
+bool turned(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+Dimensions stored(Dimensions upright, int orientation) {
+  return turned(orientation) ? Dimensions{upright.height, upright.width} : upright;
+}
+
+// The largest JPEG shrink-on-load (1, 2, 4 or 8) whose decoded picture is
+// still at least as large as every copy.
+int jpeg_shrink(const VImage& header, const std::vector<Dimensions>& sizes) {
+  const int orientation = orientation_of(header);
+  int need_width = 1, need_height = 1;
+  for (const Dimensions size : sizes) {
+    const Dimensions raw = stored(size, orientation);
+    need_width = std::max(need_width, raw.width);
+    need_height = std::max(need_height, raw.height);
+  }
+  int shrink = 8;
+  const auto shrunk = [](int side, int by) { return (side + by - 1) / by; };
+  while (shrink > 1 && (shrunk(header.width(), shrink) < need_width ||
+                        shrunk(header.height(), shrink) < need_height)) {
+    shrink /= 2;
+  }
+  return shrink;
+}
+
+// The one decode of a JPEG: shrunk on load, into memory, then upright.
+VImage decode_jpeg(int fd, const std::vector<Dimensions>& sizes) {
+  const VImage header = VImage::jpegload_source(source_of(fd), load_options());
+  const int shrink = jpeg_shrink(header, sizes);
+  const VImage decoded =
+      VImage::jpegload_source(source_of(fd), load_options()->set("shrink", shrink)).copy_memory();
+  return decoded.autorot();
+}
+
+VImage load_animation(int fd) {
+  return VImage::gifload_source(source_of(fd), load_options()->set("n", -1));
+}
+
+bool small_animation(const VImage& header) {
+  const std::uint64_t pages = header.get_typeof("n-pages") ? header.get_int("n-pages") : 1;
+  return pages * header.width() * header.height() * 4 <= kMaxDecodedAnimation;
+}
+
+// One copy of exactly `size`, each frame of an animation alike. Made from
+// the picture, it is converted to sRGB from any embedded ICC profile (a CMYK
+// picture always, with the library's CMYK profile when it embeds none);
+// made from a larger copy, it is in sRGB already.
+VImage resized(const VImage& source, Dimensions size, bool from_picture) {
+  vips::VOption* options = VImage::option()
+                               ->set("height", size.height)
+                               ->set("size", VIPS_SIZE_FORCE)
+                               ->set("intent", VIPS_INTENT_RELATIVE);
+  const bool has_profile = source.get_typeof(VIPS_META_ICC_NAME) != 0;
+  if (from_picture && has_profile && source.interpretation() != VIPS_INTERPRETATION_CMYK) {
+    options->set("export_profile", "srgb");
+  }
+  return source.thumbnail_image(size.width, options);
+}
+
+// The order to make copies in: largest first, so that each smaller one can be
+// made from the copy before it, which is less to resize than the picture.
+std::vector<std::size_t> largest_first(const std::vector<Dimensions>& sizes) {
+  std::vector<std::size_t> order(sizes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return static_cast<std::int64_t>(sizes[a].width) * sizes[a].height >
+           static_cast<std::int64_t>(sizes[b].width) * sizes[b].height;
+  });
+  return order;
+}
+
+struct BlobDeleter {
+  void operator()(VipsBlob* blob) const { vips_area_unref(VIPS_AREA(blob)); }
+};
+
+std::unique_ptr<VipsBlob, BlobDeleter> encode(const VImage& copy, PictureFormat format,
+                                              const Encoding& encoding) {
+  vips::VOption* options = VImage::option()->set("strip", !encoding.keep_metadata);
+  if (format == PictureFormat::kGif) {
+    // In the picture's own palette: its colours stay, and the copy packs as
+    // well as the picture does (a new palette, dithered, can make a copy
+    // larger than its picture, and the index program would then link them
+    // the wrong way round).
+    options->set("reuse", true);
+    return std::unique_ptr<VipsBlob, BlobDeleter>(copy.gifsave_buffer(options));
+  }
+  options->set("Q", encoding.quality);
+  return std::unique_ptr<VipsBlob, BlobDeleter>(copy.jpegsave_buffer(options));
+}
+
+class VipsImaging final : public Imaging {
+ public:
+  VipsImaging() {
+    if (VIPS_INIT("ombrelta-copies") != 0) throw std::runtime_error(vips_error_buffer());
+    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
+                      drop_message, nullptr);
+    // Many pictures at once, one thread each: no threads within a picture,
+    // and no cache of operations that no later picture can reuse.
+    vips_concurrency_set(1);
+    vips_cache_set_max(0);
+    vips_block_untrusted_set(TRUE);
+  }
+
+  HeaderResult read_header(int fd) override {
+    try {
+      const VSource source = source_of(fd);
+      const auto format = format_of(source);
+      if (!format) return {std::nullopt, "not a JPEG or GIF picture"};
+      if (*format == PictureFormat::kGif) {
+        const VImage header = VImage::gifload_source(source, load_options());
+        return {HeaderFacts{*format, {header.width(), header.height()}}, ""};
+      }
+      const VImage header = VImage::jpegload_source(source, load_options());
+      const Dimensions raw{header.width(), header.height()};
+      return {HeaderFacts{*format, stored(raw, orientation_of(header))}, ""};
+    } catch (const VError& error) {
+      return {std::nullopt, reason(error)};
+    }
+  }
+
+  std::string make_copies(int fd, const HeaderFacts& facts, const std::vector<Dimensions>& sizes,
+                          const Encoding& encoding, const DeliverCopy& deliver) override {
+    try {
+      VImage decoded;
+      bool once = true;
+      if (facts.format == PictureFormat::kJpeg) {
+        decoded = decode_jpeg(fd, sizes);
+      } else {
+        once = small_animation(VImage::gifload_source(source_of(fd), load_options()));
+        if (once) decoded = load_animation(fd).copy_memory();
+      }
+      const std::vector<std::size_t> order = largest_first(sizes);
+      VImage source = decoded;
+      bool from_picture = true;
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        const Dimensions size = sizes[order[k]];
+        VImage copy = resized(once ? source : load_animation(fd), size, from_picture || !once);
+        const bool last = k + 1 == order.size();
+        if (once && !last) copy = copy.copy_memory();
+        const auto blob = encode(copy, facts.format, encoding);
+        std::size_t length = 0;
+        const void* bytes = vips_blob_get(blob.get(), &length);
+        if (!deliver(order[k], std::string_view(static_cast<const char*>(bytes), length))) break;
+        if (once && !last && sizes[order[k + 1]].width <= size.width &&
+            sizes[order[k + 1]].height <= size.height) {
+          source = copy;
+          from_picture = false;
+        }
+      }
+      return "";
+    } catch (const VError& error) {
+      return reason(error);
+    }
+  }
+};
+
+}  // namespace
+
+}  // namespace ombrelta::copymaker
+
+extern "C" __attribute__((visibility("default"))) ombrelta::copymaker::Imaging*
+ombrelta_copymaker_imaging() {
+  try {
+    static ombrelta::copymaker::VipsImaging imaging;
+    return &imaging;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+extern "C" __attribute__((visibility("default"))) void ombrelta_copymaker_imaging_end() {
+  vips_shutdown();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "progress/counts.h"
+
+namespace ombrelta::progress {
+
+// The progress line on a terminal, redrawn in place at most ten times a
+// second. Disabled (standard error not a terminal, or --quiet) it draws
+// nothing. Any other line printed while it shows must come after clear().
+class Display {
+ public:
+  using Write = std::function<void(std::string_view)>;
+  using Clock = std::function<double()>;  // seconds since the run started
+
+  Display(bool enabled, Write write, Clock clock);
+
+  void show(const Counts& counts);
+  // Removes the line until the next show().
+  void clear();
+  bool shown() const { return shown_; }
+
+ private:
+  bool enabled_;
+  Write write_;
+  Clock clock_;
+  bool shown_ = false;
+  double last_ = -1;
+};
+
+}  // namespace ombrelta::progress

@@ -1,0 +1,56 @@
+#include "progress/lines.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace ombrelta::progress {
+
+namespace {
+
+std::string count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string copies(const Counts& counts) {
+  return counts.dry_run ? count(counts.copies, "copy to make", "copies to make")
+                        : count(counts.copies, "copy made", "copies made");
+}
+
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+}  // namespace
+
+std::string duration_text(double seconds) {
+  const long s = std::lround(std::ceil(std::max(0.0, seconds)));
+  if (s < 60) return std::to_string(s) + " s";
+  if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+  return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+}
+
+std::string progress_line(const Counts& counts, double seconds) {
+  std::string line = std::to_string(counts.done) + "/" + count(counts.total, "picture", "pictures");
+  line += ", " + copies(counts);
+  if (counts.done > 0 && seconds > 0) {
+    const double rate = static_cast<double>(counts.done) / seconds;
+    line += ", " + decimal(rate) + " pictures/s";
+    double left = static_cast<double>(counts.total - counts.done) / rate;
+    if (counts.done_bytes > 0) {
+      left = seconds * static_cast<double>(counts.total_bytes - counts.done_bytes) /
+             static_cast<double>(counts.done_bytes);
+    }
+    line += ", " + duration_text(left) + " left";
+  }
+  return line;
+}
+
+std::string summary_line(const Counts& counts, double seconds) {
+  return count(counts.total, "picture", "pictures") + ": " + copies(counts) + ", " +
+         std::to_string(counts.up_to_date) + " up to date, " + std::to_string(counts.passed_over) +
+         " passed over, " + std::to_string(counts.failed) + " failed (" + decimal(seconds) + " s)";
+}
+
+}  // namespace ombrelta::progress

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "progress/counts.h"
+
+namespace ombrelta::progress {
+
+// The progress line: "37/100 pictures, 70 copies made, 4.1 pictures/s, 15 s
+// left" after `seconds` of work; the rate and the time left once a picture
+// is done. The time left goes by the bytes left at the pace of the bytes
+// done, when the counts have bytes; else by the pictures left.
+std::string progress_line(const Counts& counts, double seconds);
+
+// The last line of a run: "100 pictures: 198 copies made, 0 up to date, 1
+// passed over, 1 failed (24.3 s)"; "copies to make" in a dry run.
+std::string summary_line(const Counts& counts, double seconds);
+
+// "42 s", "12 min 5 s", "2 h 5 min".
+std::string duration_text(double seconds);
+
+}  // namespace ombrelta::progress

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "copymaker/report.h"
+#include "copymaker/run.h"
+#include "copymaker/settings.h"
+#include "support/fake_imaging.h"
+
+namespace ombrelta::copies::testing {
+
+// The reports of one run, in the order of the pictures.
+struct CopyRun {
+  std::vector<copymaker::PictureReport> reports;
+  std::vector<copymaker::FolderPlan> plans;
+  int waits = 0;
+
+  // The one report of the picture `name`; fails the test when there is none.
+  const copymaker::PictureReport& of(const std::string& name) const;
+  // "thumbs/a.jpg (240x160, missing)" for each copy made, in order.
+  std::vector<std::string> made() const;
+};
+
+// Plans `folders` and runs the copies with `imaging`.
+CopyRun run_copies(const std::vector<std::string>& folders, const copymaker::CopySettings& settings,
+                   copymaker::ImagingSource& imaging);
+
+// Settings with the given "FOLDER=SIZE" copies, one job.
+copymaker::CopySettings settings_of(const std::vector<std::string>& copies);
+
+}  // namespace ombrelta::copies::testing

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "copymaker/imaging.h"
+
+namespace ombrelta::copies::testing {
+
+// An image library for unit tests. A "picture" is a text file
+// "fake jpeg 400x300" or "fake gif 40x30", a word "broken" after it making
+// it fail to decode; anything else is not a picture. Copies are written in
+// the same form, so that their headers read back.
+class FakeImaging final : public copymaker::Imaging, public copymaker::ImagingSource {
+ public:
+  copymaker::HeaderResult read_header(int fd) override;
+  std::string make_copies(int fd, const copymaker::HeaderFacts& facts,
+                          const std::vector<copymaker::Dimensions>& sizes,
+                          const copymaker::Encoding& encoding,
+                          const copymaker::DeliverCopy& deliver) override;
+  copymaker::Imaging* get(std::string& error) override;
+
+  // What was asked of it.
+  std::atomic<int> headers_read{0};
+  std::atomic<int> decodes{0};
+  std::atomic<int> loads{0};  // get() calls
+  // When set, called before each copy is handed over.
+  std::function<void()> before_delivery;
+  // When set, get() fails with this reason.
+  std::string missing_library;
+};
+
+// The text of a fake picture.
+std::string fake_picture(const std::string& format, int width, int height,
+                         const std::string& extra = "");
+
+}  // namespace ombrelta::copies::testing

@@ -1,0 +1,89 @@
+#include "copymaker/fact_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ombrelta::copymaker {
+namespace {
+
+const FileStamp kStamp{12, 3456, 1'700'000'000'123'456'789, 1'700'000'001'000'000'000};
+const HeaderFacts kJpeg{PictureFormat::kJpeg, {2000, 1333}};
+const HeaderFacts kGif{PictureFormat::kGif, {240, 160}};
+
+// What a run notes, the next run reads back, whatever bytes the names hold.
+TEST(FactCache, TheNextRunReadsBackWhatARunNoted) {
+  FactCache first(2);
+  const std::string odd[] = {"a b.jpg", "new\nline.jpg", "back\\slash.gif", "\\n.jpg",
+                             "\xFF\x01.jpg"};
+  for (const std::string& name : odd) first.note_picture(name, kStamp, kJpeg);
+  first.note_copy(0, "A.JPG", kStamp, kGif);
+  first.note_copy(1, "medium.jpg", kStamp, kJpeg);
+
+  FactCache next(2);
+  next.read(0, first.text(0));
+  for (const std::string& name : odd) EXPECT_EQ(next.picture(name, kStamp), kJpeg) << name;
+  EXPECT_EQ(next.copy(0, "A.JPG", kStamp), kGif);
+  EXPECT_FALSE(next.copy(0, "medium.jpg", kStamp));  // another folder's copy
+  EXPECT_FALSE(next.copy(1, "medium.jpg", kStamp));  // that folder's file was not read
+}
+
+// Any change of size, times or file makes the header worth reading again.
+TEST(FactCache, AChangedFileIsNotKnown) {
+  FactCache first(1);
+  first.note_picture("a.jpg", kStamp, kJpeg);
+  FactCache next(1);
+  next.read(0, first.text(0));
+  for (auto change : {+[](FileStamp& s) { ++s.inode; }, +[](FileStamp& s) { ++s.size; },
+                      +[](FileStamp& s) { ++s.mtime_ns; }, +[](FileStamp& s) { ++s.ctime_ns; }}) {
+    FileStamp changed = kStamp;
+    change(changed);
+    EXPECT_FALSE(next.picture("a.jpg", changed));
+  }
+  EXPECT_FALSE(next.picture("A.jpg", kStamp));
+  EXPECT_EQ(next.picture("a.jpg", kStamp), kJpeg);
+}
+
+// Only what was asked for or noted goes on: facts of files gone drop out.
+TEST(FactCache, KeepsWhatThisRunUsed) {
+  FactCache first(1);
+  first.note_picture("kept.jpg", kStamp, kJpeg);
+  first.note_picture("gone.jpg", kStamp, kJpeg);
+  FactCache next(1);
+  next.read(0, first.text(0));
+  ASSERT_TRUE(next.picture("kept.jpg", kStamp));
+  FactCache third(1);
+  third.read(0, next.text(0));
+  EXPECT_TRUE(third.picture("kept.jpg", kStamp));
+  EXPECT_FALSE(third.picture("gone.jpg", kStamp));
+}
+
+// A file that is not the cache's own, or damaged anywhere, is not trusted.
+TEST(FactCache, TrustsNothingOfAStrangeFile) {
+  FactCache noted(1);
+  noted.note_picture("a.jpg", kStamp, kJpeg);
+  const std::string good = noted.text(0);
+  const std::string bad[] = {
+      "",
+      "something else\n",
+      good.substr(0, good.size() - 1),           // no last line end
+      good + "p 1 2 3 4 png 10 10 b.jpg\n",      // unknown format
+      good + "p 1 2 3 4 jpeg 0 10 b.jpg\n",      // no size
+      good + "p 1 2 3 jpeg 10 10 b.jpg\n",       // a number missing
+      good + "x 1 2 3 4 jpeg 10 10 b.jpg\n",     // unknown kind
+      good + "p 1 2 3 4 jpeg 10 10 \n",          // no name
+      good + "p 1 2 3 4 jpeg 10 10 a\\q.jpg\n",  // unknown escape
+      "ombrelta-copies header facts 2\n" + good.substr(good.find('\n') + 1),
+  };
+  for (const std::string& text : bad) {
+    FactCache cache(1);
+    cache.read(0, text);
+    EXPECT_FALSE(cache.picture("a.jpg", kStamp)) << text;
+  }
+  FactCache cache(1);
+  cache.read(0, good);
+  EXPECT_TRUE(cache.picture("a.jpg", kStamp));
+}
+
+}  // namespace
+}  // namespace ombrelta::copymaker

@@ -1,0 +1,404 @@
+// Whole runs of the copy maker in temporary folders, with the fake image
+// library: which copies are made, under which names, and when nothing is.
+#include "copymaker/run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "copymaker/fact_cache.h"
+#include "support/copy_run.h"
+#include "support/files.h"
+
+namespace ombrelta::copies::testing {
+namespace {
+
+using copymaker::PictureReport;
+using ombrelta::testing::exists;
+using ombrelta::testing::read_file;
+using ombrelta::testing::TempDir;
+using Strings = std::vector<std::string>;
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+void set_mtime(const std::string& path, time_t seconds) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+class CopyRunTest : public ::testing::Test {
+ protected:
+  std::string pics(const std::string& relative = "") const {
+    return relative.empty() ? dir_ / "pics" : dir_ / ("pics/" + relative);
+  }
+  // A fake picture, or a copy, dated `seconds` after the epoch.
+  void picture(const std::string& name, const std::string& text, time_t seconds = 1'000'000'000) {
+    ombrelta::testing::write_file(pics(name), text);
+    set_mtime(pics(name), seconds);
+  }
+  CopyRun run(const Strings& copies = {"thumbs=h160", "medium=1600x1200"}) {
+    copymaker::CopySettings settings = settings_of(copies);
+    settings.force = force_;
+    settings.dry_run = dry_run_;
+    settings.jobs = jobs_;
+    return run_copies({pics()}, settings, imaging_);
+  }
+  Strings names(const std::string& folder) const {
+    std::vector<std::string> names;
+    copymaker::list_names(copymaker::open_folder(pics(folder)).get(), names);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir_;
+  FakeImaging imaging_;
+  bool force_ = false, dry_run_ = false;
+  int jobs_ = 1;
+};
+
+TEST_F(CopyRunTest, MakesTheMissingCopiesOfEachPictureFromOneDecode) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  picture("b.gif", fake_picture("gif", 300, 200));
+  picture("small.jpg", fake_picture("jpeg", 150, 100));
+  const CopyRun first = run();
+  EXPECT_EQ(first.made(),
+            (Strings{"thumbs/a.jpg (240x160, missing)", "medium/a.jpg (1600x1066, missing)",
+                     "thumbs/b.gif (240x160, missing)"}));
+  EXPECT_EQ(first.of("small.jpg").outcome, PictureReport::Outcome::kUpToDate);  // fits both sizes
+  EXPECT_EQ(imaging_.decodes, 2);
+  EXPECT_EQ(read_file(pics("thumbs/a.jpg")), fake_picture("jpeg", 240, 160));
+  EXPECT_EQ(read_file(pics("medium/a.jpg")), fake_picture("jpeg", 1600, 1066));
+  EXPECT_EQ(read_file(pics("thumbs/b.gif")), fake_picture("gif", 240, 160));
+  EXPECT_EQ(names("medium"), (Strings{".ombrelta-copies", "a.jpg"}));
+  EXPECT_EQ(read_file(pics("a.jpg")), fake_picture("jpeg", 2000, 1333));
+}
+
+// The copies of the first run, and what the fact files remember, leave the
+// next run nothing to read: not even the image library is loaded.
+TEST_F(CopyRunTest, ASecondRunReadsNoPictureAndTouchesNoCopy) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  picture("small.gif", fake_picture("gif", 100, 100));
+  picture("thumbs/small.gif",
+          fake_picture("gif", 100, 100));  // a copy although it fits: left alone
+  run();
+  const auto before = stat_of(pics("thumbs/a.jpg"));
+  imaging_.headers_read = imaging_.decodes = imaging_.loads = 0;
+  const CopyRun second = run();
+  EXPECT_TRUE(second.made().empty());
+  EXPECT_EQ(second.of("a.jpg").outcome, PictureReport::Outcome::kUpToDate);
+  EXPECT_EQ(imaging_.loads, 0);
+  EXPECT_EQ(imaging_.headers_read, 0);
+  EXPECT_EQ(imaging_.decodes, 0);
+  const auto after = stat_of(pics("thumbs/a.jpg"));
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+}
+
+// Copies found are made again for these reasons only.
+TEST_F(CopyRunTest, WhyACopyIsMadeAgain) {
+  const time_t picture_time = 1'000'000'000, later = picture_time + 10;
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333), picture_time);
+  struct Case {
+    const char* copy;
+    std::string text;
+    time_t time;
+    const char* reason;  // nullptr: up to date
+  } cases[] = {
+      {"up/a.jpg", fake_picture("jpeg", 240, 160), later, nullptr},
+      {"same/a.jpg", fake_picture("jpeg", 240, 160), picture_time, nullptr},
+      {"older/a.jpg", fake_picture("jpeg", 240, 160), picture_time - 1, "older than the picture"},
+      {"small/a.jpg", fake_picture("jpeg", 96, 64), later, "96x64 now"},
+      {"gif/a.jpg", fake_picture("gif", 240, 160), later, "not a JPEG"},
+      {"junk/a.jpg", "junk", later, "unreadable"},
+  };
+  Strings copies, expected;
+  for (const Case& c : cases) {
+    picture(c.copy, c.text, c.time);
+    const std::string folder = std::string(c.copy).substr(0, std::string(c.copy).find('/'));
+    copies.push_back(folder + "=h160");
+    if (c.reason) expected.push_back(std::string(c.copy) + " (240x160, " + c.reason + ")");
+  }
+  EXPECT_EQ(run(copies).made(), expected);
+  EXPECT_TRUE(run(copies).made().empty());
+  force_ = true;
+  EXPECT_EQ(run(copies).made().size(), std::size(cases));
+  EXPECT_EQ(run(copies).made().front(), "up/a.jpg (240x160, forced)");
+}
+
+// The copy of a.jpg is the name equal to it ignoring case; an m_ copy waits
+// for the index program's rename and is left alone.
+TEST_F(CopyRunTest, CopiesAreFoundAsTheIndexProgramFindsThem) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  picture("b.jpg", fake_picture("jpeg", 2000, 1333));
+  picture("c.jpg", fake_picture("jpeg", 2000, 1333));
+  picture("thumbs/A.JPG", fake_picture("jpeg", 96, 64), 1'000'000'010);
+  picture("thumbs/m_b.jpg", fake_picture("jpeg", 96, 64), 1'000'000'010);
+  picture("thumbs/M_C.JPG", "anything");
+  picture("thumbs/c.jpg", "anything");
+  const CopyRun first = run({"thumbs=h160"});
+  EXPECT_EQ(first.made(), (Strings{"thumbs/A.JPG (240x160, 96x64 now)"}));
+  EXPECT_EQ(names("thumbs"), (Strings{".ombrelta-copies", "A.JPG", "M_C.JPG", "c.jpg", "m_b.jpg"}));
+  EXPECT_EQ(read_file(pics("thumbs/m_b.jpg")), fake_picture("jpeg", 96, 64));
+  EXPECT_EQ(first.of("c.jpg").notes,
+            (std::vector<copymaker::Problem>{
+                {"thumbs/M_C.JPG",
+                 "the index program cannot give it its name: thumbs/c.jpg is there too"}}));
+  EXPECT_TRUE(run({"thumbs=h160"}).made().empty());
+}
+
+TEST_F(CopyRunTest, NamesWithoutAPictureArePassedOverWithTheReason) {
+  picture("notes.jpg.txt", "text");
+  ombrelta::testing::make_dir(pics("trip.jpg"));
+  ASSERT_EQ(symlink("nowhere.jpg", pics("broken.jpg").c_str()), 0);
+  ASSERT_EQ(mkfifo(pics("pipe.gif").c_str(), 0644), 0);
+  picture("readme.txt", "not a picture name at all");
+  // A link to a file of another owner is not read, as the index program
+  // reads no such text (root may give a link away; others skip this case).
+  picture("target.jpg.x", fake_picture("jpeg", 2000, 1333));
+  ASSERT_EQ(symlink("target.jpg.x", pics("foreign.jpg").c_str()), 0);
+  const bool foreign = lchown(pics("foreign.jpg").c_str(), 65534, 65534) == 0;
+  const CopyRun result = run();
+  ASSERT_EQ(result.reports.size(), 6u);
+  EXPECT_EQ(result.of("target.jpg.x").passed_over, "not a JPEG or GIF name");
+  if (foreign) {
+    EXPECT_EQ(result.of("foreign.jpg").passed_over, "a link to a file of another owner: not read");
+  }
+  for (const auto& [name, reason] :
+       std::vector<std::pair<std::string, std::string>>{{"broken.jpg", "a link to nothing"},
+                                                        {"notes.jpg.txt", "not a JPEG or GIF name"},
+                                                        {"pipe.gif", "not a regular file"},
+                                                        {"trip.jpg", "a folder, not a file"}}) {
+    EXPECT_EQ(result.of(name).outcome, PictureReport::Outcome::kPassedOver) << name;
+    EXPECT_EQ(result.of(name).passed_over, reason) << name;
+  }
+  EXPECT_EQ(imaging_.loads == 0, foreign);
+  EXPECT_EQ(exists(pics("thumbs")), !foreign);
+}
+
+// The copy of m_a.jpg beside a.jpg would look to the index program like a
+// copy of a.jpg still to be renamed (over the a.jpg copy: it would stop):
+// such a picture gets no copies.
+TEST_F(CopyRunTest, NoCopyLooksLikeAnotherPicturesCopyToRename) {
+  for (const char* name : {"a.jpg", "m_a.jpg", "B.JPG", "M_b.jpg", "m_c.jpg", "m_m_a.jpg"}) {
+    picture(name, fake_picture("jpeg", 2000, 1333));
+  }
+  const CopyRun result = run({"thumbs=h160"});
+  EXPECT_EQ(
+      result.of("m_a.jpg").passed_over,
+      "its copies would be taken by the index program for copies of a.jpg still to be renamed");
+  EXPECT_EQ(
+      result.of("M_b.jpg").passed_over,
+      "its copies would be taken by the index program for copies of b.jpg still to be renamed");
+  EXPECT_EQ(
+      result.of("m_m_a.jpg").passed_over,
+      "its copies would be taken by the index program for copies of m_a.jpg still to be renamed");
+  EXPECT_EQ(names("thumbs"), (Strings{".ombrelta-copies", "B.JPG", "a.jpg", "m_c.jpg"}));
+}
+
+// A picture that cannot be read fails with the reason; the others still get
+// their copies.
+TEST_F(CopyRunTest, AFailedPictureLeavesTheOthersCopied) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  picture("bad.jpg", "no picture");
+  picture("broken.jpg", fake_picture("jpeg", 2000, 1333, "broken"));
+  picture("c.gif", fake_picture("gif", 2000, 1333));
+  const CopyRun result = run({"thumbs=h160"});
+  EXPECT_EQ(result.made(),
+            (Strings{"thumbs/a.jpg (240x160, missing)", "thumbs/c.gif (240x160, missing)"}));
+  EXPECT_EQ(result.of("bad.jpg").failures,
+            (std::vector<copymaker::Problem>{{"bad.jpg", "not a JPEG or GIF picture"}}));
+  EXPECT_EQ(result.of("broken.jpg").failures,
+            (std::vector<copymaker::Problem>{{"broken.jpg", "broken picture"}}));
+  EXPECT_EQ(result.of("broken.jpg").outcome, PictureReport::Outcome::kFailed);
+  EXPECT_EQ(names("thumbs"), (Strings{".ombrelta-copies", "a.jpg", "c.gif"}));
+}
+
+// The index program passes over linked and read-only folders: no copy goes
+// there, and no file through a link.
+TEST_F(CopyRunTest, CopyFoldersTheIndexProgramPassesOverAreNotUsed) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  ombrelta::testing::make_dir(dir_ / "elsewhere");
+  ASSERT_EQ(symlink((dir_ / "elsewhere").c_str(), pics("linked").c_str()), 0);
+  ombrelta::testing::make_dir(pics("locked"));
+  ASSERT_EQ(chmod(pics("locked").c_str(), 0555), 0);
+  picture("file", "a file");
+  const CopyRun result = run({"linked=h160", "locked=h160", "file=h160", "thumbs=h160"});
+  EXPECT_EQ(result.made(), (Strings{"thumbs/a.jpg (240x160, missing)"}));
+  const auto& failures = result.of("a.jpg").failures;
+  ASSERT_EQ(failures.size(), 3u);
+  EXPECT_EQ(failures[0].subject, "linked");
+  EXPECT_EQ(failures[0].text,
+            "a symbolic link: not used, as the index program passes over linked folders");
+  EXPECT_EQ(failures[1].text,
+            "read-only: not used, as the index program passes over read-only folders");
+  EXPECT_EQ(failures[2].text, "not a folder");
+  Strings elsewhere;
+  copymaker::list_names(copymaker::open_folder(dir_ / "elsewhere").get(), elsewhere);
+  EXPECT_TRUE(elsewhere.empty());
+  EXPECT_TRUE(names("locked").empty());
+}
+
+TEST_F(CopyRunTest, WhatStandsAtACopysNameIsReplacedOnlyWhenItMayBe) {
+  for (const char* name : {"ro.jpg", "dir.jpg", "link.jpg", "kept.jpg"})
+    picture(name, fake_picture("jpeg", 2000, 1333));
+  picture("thumbs/ro.jpg", fake_picture("jpeg", 96, 64), 1'000'000'010);
+  ASSERT_EQ(chmod(pics("thumbs/ro.jpg").c_str(), 0444), 0);
+  ombrelta::testing::make_dir(pics("thumbs/dir.jpg"));
+  picture("target.txt", "not to be written");
+  ASSERT_EQ(symlink("../target.txt", pics("thumbs/link.jpg").c_str()), 0);
+  picture("thumbs/kept.jpg", fake_picture("jpeg", 96, 64), 1'000'000'010);
+  ASSERT_EQ(chmod(pics("thumbs/kept.jpg").c_str(), 0640), 0);
+  const CopyRun result = run({"thumbs=h160"});
+  EXPECT_EQ(result.of("ro.jpg").failures,
+            (std::vector<copymaker::Problem>{{"thumbs/ro.jpg", "read-only: not replaced"}}));
+  EXPECT_EQ(result.of("dir.jpg").failures,
+            (std::vector<copymaker::Problem>{{"thumbs/dir.jpg", "a folder: not replaced"}}));
+  EXPECT_EQ(result.of("link.jpg").outcome, PictureReport::Outcome::kMade);
+  EXPECT_TRUE(S_ISREG(stat_of(pics("thumbs/link.jpg")).st_mode));
+  EXPECT_EQ(read_file(pics("target.txt")), "not to be written");
+  EXPECT_EQ(stat_of(pics("thumbs/kept.jpg")).st_mode & 07777,
+            0640u);  // a replaced copy keeps its mode
+  EXPECT_EQ(read_file(pics("thumbs/kept.jpg")), fake_picture("jpeg", 240, 160));
+}
+
+// The index program orders a picture and its copies by their bytes: a copy
+// no smaller than its picture is worth a note.
+TEST_F(CopyRunTest, ACopyNoSmallerThanItsPictureIsNoted) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333) + std::string(100, ' '));
+  picture("b.jpg", fake_picture("jpeg", 2000, 1333));  // as long as its medium copy's text
+  const CopyRun result = run();
+  EXPECT_TRUE(result.of("a.jpg").notes.empty());
+  EXPECT_EQ(result.of("b.jpg").notes,
+            (std::vector<copymaker::Problem>{{"medium/b.jpg",
+                                              "no smaller in bytes than its picture: the index "
+                                              "program takes the picture for the smaller"}}));
+}
+
+// A picture dated in the future: its copy is dated like it, or every run
+// would find the copy older and make it again.
+TEST_F(CopyRunTest, APictureFromTheFutureIsCopiedOnce) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333), 4'102'444'800);  // 2100-01-01
+  EXPECT_EQ(run().made().size(), 2u);
+  EXPECT_TRUE(run().made().empty());
+}
+
+TEST_F(CopyRunTest, ADryRunSaysWhatItWouldMakeAndMakesNothing) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  picture("thumbs/a.jpg", fake_picture("jpeg", 96, 64), 1'000'000'010);
+  picture("thumbs/.ombrelta-copy-0123456789abcdef", "left by a killed run");
+  dry_run_ = true;
+  const CopyRun result = run();
+  EXPECT_EQ(result.made(),
+            (Strings{"thumbs/a.jpg (240x160, 96x64 now)", "medium/a.jpg (1600x1066, missing)"}));
+  EXPECT_EQ(result.of("a.jpg").outcome, PictureReport::Outcome::kMade);
+  EXPECT_EQ(imaging_.decodes, 0);
+  EXPECT_FALSE(exists(pics("medium")));
+  EXPECT_EQ(names("thumbs"), (Strings{".ombrelta-copy-0123456789abcdef", "a.jpg"}));
+  EXPECT_EQ(read_file(pics("thumbs/a.jpg")), fake_picture("jpeg", 96, 64));
+}
+
+TEST_F(CopyRunTest, LeftoversOfAKilledRunAreRemovedUnderTheLock) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  picture("thumbs/.ombrelta-copy-0123456789abcdef", "half a copy");
+  run();
+  EXPECT_EQ(names("thumbs"), (Strings{".ombrelta-copies", "a.jpg"}));
+}
+
+// A second run in a folder waits for the lock the first one holds.
+TEST_F(CopyRunTest, WaitsForTheFolderLockOfAnotherRun) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  const copymaker::UniqueFd other = copymaker::open_folder(pics());
+  ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
+  const copymaker::CopySettings settings = settings_of({"thumbs=h160"});
+  std::vector<copymaker::FolderPlan> plans =
+      copymaker::plan_folders({{pics(), ""}}, settings.sizes);
+  struct Listener : copymaker::RunListener {
+    void picture_done(const PictureReport& report) override { made += report.made.size(); }
+    void waiting(const copymaker::FolderPlan&) override { ++waits; }
+    std::atomic<int> waits{0};
+    std::atomic<std::size_t> made{0};
+  } listener;
+  copymaker::Run copies(settings, imaging_, listener);
+  std::thread run([&] { copies.execute(plans); });
+  for (int i = 0; i < 1000 && listener.waits == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(listener.waits, 1);
+  EXPECT_FALSE(exists(pics("thumbs")));
+  ASSERT_EQ(flock(other.get(), LOCK_UN), 0);
+  run.join();
+  EXPECT_EQ(listener.made, 1u);
+}
+
+TEST_F(CopyRunTest, WithoutTheImageLibraryOnlyPicturesToReadFail) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  run();
+  picture("b.jpg", fake_picture("jpeg", 2000, 1333));
+  imaging_.missing_library = "cannot load the image library: gone";
+  const CopyRun result = run();
+  EXPECT_EQ(result.of("a.jpg").outcome, PictureReport::Outcome::kUpToDate);
+  EXPECT_EQ(result.of("b.jpg").failures,
+            (std::vector<copymaker::Problem>{{"b.jpg", "cannot load the image library: gone"}}));
+}
+
+// Many pictures on several workers: each is done once, the result the same.
+TEST_F(CopyRunTest, ManyPicturesOnSeveralWorkers) {
+  for (int i = 0; i < 40; ++i)
+    picture("p" + std::to_string(i) + ".jpg", fake_picture("jpeg", 400 + i, 300));
+  jobs_ = 4;
+  const CopyRun result = run({"thumbs=h160"});
+  ASSERT_EQ(result.reports.size(), 40u);
+  for (std::size_t i = 0; i < result.reports.size(); ++i) EXPECT_EQ(result.reports[i].picture, i);
+  EXPECT_EQ(result.made().size(), 40u);
+  EXPECT_EQ(imaging_.decodes, 40);
+  EXPECT_EQ(names("thumbs").size(), 41u);
+}
+
+// A folder named twice, by any path, is worked on once.
+TEST_F(CopyRunTest, AFolderNamedTwiceIsDoneOnce) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  const copymaker::CopySettings settings = settings_of({"thumbs=h160"});
+  const CopyRun result = run_copies({pics(), pics() + "/.", dir_ / "missing"}, settings, imaging_);
+  ASSERT_EQ(result.plans.size(), 2u);
+  EXPECT_EQ(result.plans[1].problem, "No such file or directory");
+  EXPECT_EQ(result.made(), (Strings{"thumbs/a.jpg (240x160, missing)"}));
+}
+
+// A stop lets no copy start or finish; nothing unfinished stays behind.
+TEST_F(CopyRunTest, AStopMakesNoMoreCopiesAndLeavesNothingUnfinished) {
+  for (int i = 0; i < 6; ++i)
+    picture("p" + std::to_string(i) + ".jpg", fake_picture("jpeg", 2000, 1333));
+  copymaker::CopySettings settings = settings_of({"thumbs=h160", "medium=1600x1200"});
+  std::vector<copymaker::FolderPlan> plans =
+      copymaker::plan_folders({{pics(), ""}}, settings.sizes);
+  struct Listener : copymaker::RunListener {
+    void picture_done(const PictureReport&) override {}
+    void waiting(const copymaker::FolderPlan&) override {}
+  } listener;
+  copymaker::Run run(settings, imaging_, listener);
+  int delivered = 0;
+  imaging_.before_delivery = [&] {
+    if (++delivered == 3) run.stop();
+  };
+  run.execute(plans);
+  EXPECT_TRUE(run.stopped());
+  EXPECT_EQ(names("thumbs"), (Strings{"p0.jpg"}));
+  EXPECT_EQ(names("medium"), (Strings{"p0.jpg"}));
+}
+
+}  // namespace
+}  // namespace ombrelta::copies::testing

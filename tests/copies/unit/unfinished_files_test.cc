@@ -1,0 +1,114 @@
+#include "copymaker/unfinished_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+
+#include "support/files.h"
+
+namespace ombrelta::copymaker {
+namespace {
+
+using ombrelta::testing::read_file;
+using ombrelta::testing::TempDir;
+using ombrelta::testing::write_file;
+
+std::set<std::string> names_in(int dir) {
+  std::vector<std::string> names;
+  list_names(dir, names);
+  return {names.begin(), names.end()};
+}
+
+TEST(UnfinishedFiles, NamesNoListingOfTheIndexProgramPicksUp) {
+  TempDir tmp;
+  const UniqueFd dir = open_folder(tmp.path());
+  UnfinishedFiles files;
+  for (int i = 0; i < 200; ++i) {
+    std::string name;
+    ASSERT_TRUE(files.create(dir.get(), name));
+    EXPECT_TRUE(is_unfinished_name(name)) << name;
+    for (const char* type : {".htm", ".jp", ".gif", ".doc", ".txt", ".mp", ".xls", ".pp", ".pas",
+                             ".exe", ".swf", ".wmv"}) {
+      EXPECT_EQ(name.find(type), std::string::npos) << name;
+    }
+    files.abandon(dir.get(), name);
+  }
+  EXPECT_TRUE(names_in(dir.get()).empty());
+  for (const char* name :
+       {".ombrelta-copy-0123456789abcde", ".ombrelta-copy-0123456789ABCDEF",
+        ".ombrelta-copy-0123456789abcdef0", "ombrelta-copy-0123456789abcdef", ".ombrelta-copies"}) {
+    EXPECT_FALSE(is_unfinished_name(name)) << name;
+  }
+}
+
+// A finished file replaces what had its name; a link there is replaced,
+// its target never written.
+TEST(UnfinishedFiles, FinishingReplacesTheNameNeverWritingThroughALink) {
+  TempDir tmp;
+  write_file(tmp / "target.txt", "keep me");
+  write_file(tmp / "old.jpg", "old");
+  ASSERT_EQ(symlink("target.txt", (tmp / "link.jpg").c_str()), 0);
+  const UniqueFd dir = open_folder(tmp.path());
+  UnfinishedFiles files;
+  for (const char* final_name : {"old.jpg", "link.jpg", "new.jpg"}) {
+    std::string name;
+    const UniqueFd fd = files.create(dir.get(), name);
+    ASSERT_EQ(write(fd.get(), "copy", 4), 4);
+    ASSERT_TRUE(files.finish(dir.get(), name, final_name));
+    EXPECT_EQ(read_file(tmp / final_name), "copy");
+  }
+  struct stat st {};
+  ASSERT_EQ(lstat((tmp / "link.jpg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(read_file(tmp / "target.txt"), "keep me");
+  EXPECT_EQ(names_in(dir.get()),
+            (std::set<std::string>{"link.jpg", "new.jpg", "old.jpg", "target.txt"}));
+}
+
+// A stop removes every unfinished file at once; after it no file starts or
+// finishes.
+TEST(UnfinishedFiles, AStopRemovesThemAndLetsNoneStartOrFinish) {
+  TempDir tmp;
+  ombrelta::testing::make_dir(tmp / "a");
+  ombrelta::testing::make_dir(tmp / "b");
+  const UniqueFd a = open_folder(tmp / "a"), b = open_folder(tmp / "b");
+  UnfinishedFiles files;
+  std::string first, second, third;
+  const UniqueFd f1 = files.create(a.get(), first), f2 = files.create(b.get(), second),
+                 f3 = files.create(b.get(), third);
+  files.abandon(b.get(), third);
+  EXPECT_EQ(names_in(a.get()).size() + names_in(b.get()).size(), 2u);
+  files.stop();
+  EXPECT_TRUE(files.stopped());
+  EXPECT_TRUE(names_in(a.get()).empty());
+  EXPECT_TRUE(names_in(b.get()).empty());
+
+  errno = 0;
+  EXPECT_FALSE(files.finish(a.get(), first, "a.jpg"));
+  EXPECT_EQ(errno, ECANCELED);
+  std::string fourth;
+  EXPECT_FALSE(files.create(a.get(), fourth));
+  EXPECT_EQ(errno, ECANCELED);
+  EXPECT_TRUE(names_in(a.get()).empty());
+}
+
+TEST(UnfinishedFiles, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
+  TempDir tmp;
+  for (const char* name :
+       {".ombrelta-copy-0123456789abcdef", ".ombrelta-copy-fedcba9876543210", "a.jpg",
+        ".ombrelta-copies", ".ombrelta-copy-0123456789abcdeX", "m_b.jpg"}) {
+    write_file(tmp / name, "x");
+  }
+  const UniqueFd dir = open_folder(tmp.path());
+  remove_unfinished(dir.get());
+  EXPECT_EQ(names_in(dir.get()),
+            (std::set<std::string>{"a.jpg", ".ombrelta-copies", ".ombrelta-copy-0123456789abcdeX",
+                                   "m_b.jpg"}));
+}
+
+}  // namespace
+}  // namespace ombrelta::copymaker
