@@ -76,7 +76,7 @@ CopyFolderPlan look_at_copy_folder(int dir, const CopySize& size, FolderIndex& n
       plan.problem = "cannot be listed: " + error_text(errno);
       return plan;
     }
-    for (const std::string& name : listed) names.append(name);
+    for (const std::string& name : listed) names.append(name, true);
     names.seal();
   }
   return plan;

@@ -19,6 +19,8 @@ import { launchBrowser, loadBrowserDriver } from './browser.mjs';
 import { checkSample, slidePage } from './check_pages.mjs';
 import { brokenCopy, generateSample, scratchFolder } from './sample_site.mjs';
 
+const [binary, examples, screenshots = 'screenshots', copies] = process.argv.slice(2).map((arg) => path.resolve(arg));
+
 // What the bundled sample holds: seven pictures, the title from index.txt
 // with its Danish letters, and the table's links in path order after the
 // Slideshow row. With ombrelta-copies, thumbnails 160 px high, the one of the
@@ -30,8 +32,6 @@ const SAMPLE = {
   thumbnailHeight: copies ? 160 : undefined,
   portraits: ['thumbs/pier.jpg'],
 };
-
-const [binary, examples, screenshots = 'screenshots', copies] = process.argv.slice(2).map((arg) => path.resolve(arg));
 
 if (!binary || !examples) {
   console.error('usage: node sample.test.mjs OMBRELTA_BINARY EXAMPLES_FOLDER [SCREENSHOT_FOLDER [COPIES_BINARY]]');

@@ -50,7 +50,7 @@ TEST(CopyLookup, FindsWhatTheIndexProgramFinds) {
     std::vector<std::string> names;
     ASSERT_TRUE(list_names(sub.get(), names));
     FolderIndex index;
-    for (const std::string& name : names) index.append(name);
+    for (const std::string& name : names) index.append(name, true);
     index.seal();
     const CopyFound found = find_copy(index, c.picture);
     const std::string what = c.picture + " among " + std::to_string(c.files.size()) + " files";
