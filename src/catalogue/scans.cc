@@ -5,11 +5,11 @@
 
 namespace ombrelta {
 
-namespace {
-
 bool is_picture_name(std::string_view name) {
   return lower_contains(name, ".jp") || lower_contains(name, ".gif");
 }
+
+namespace {
 
 // A full table takes a picture only when it orders before the last one.
 bool takes_picture(const Catalogue& cat, std::string_view name) {

@@ -6,11 +6,6 @@
 
 namespace ombrelta::copymaker {
 
-bool is_picture_name(std::string_view name) {
-  const std::string lower = ascii_lower(name);
-  return lower.find(".jp") != std::string::npos || lower.find(".gif") != std::string::npos;
-}
-
 bool has_picture_type(std::string_view name) {
   const std::string lower = ascii_lower(name);
   for (std::string_view type : {".jpg", ".jpeg", ".jpe", ".jfif", ".gif"}) {

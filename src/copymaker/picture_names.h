@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-namespace ombrelta::copymaker {
+// The names the index program takes as pictures (is_picture_name) come from
+// the index program's own picture scan.
+#include "catalogue/scans.h"
 
-// True for the names the index program takes as pictures: ".jp" or ".gif"
-// anywhere in the name, ignoring ASCII letter case.
-bool is_picture_name(std::string_view name);
+namespace ombrelta::copymaker {
 
 // True when the name ends in a JPEG or GIF type (.jpg, .jpeg, .jpe, .jfif,
 // .gif, any letter case). A picture name without one (notes.jpg.txt) holds
