@@ -36,6 +36,11 @@ void Run::report(const PictureReport& report) {
   listener_.picture_done(report);
 }
 
+void Run::folder_done(const FolderPlan& plan) {
+  const std::lock_guard lock(listener_mutex_);
+  listener_.folder_done(plan);
+}
+
 void Run::execute(std::vector<FolderPlan>& plans) {
   const std::size_t jobs = static_cast<std::size_t>(std::max(1, settings_.jobs));
   // Enough waiting pictures that no worker idles while the next folder is
@@ -48,7 +53,10 @@ void Run::execute(std::vector<FolderPlan>& plans) {
 
   for (std::size_t f = 0; f < plans.size() && !stopped(); ++f) {
     FolderPlan& plan = plans[f];
-    if (!plan.problem.empty()) continue;
+    if (!plan.problem.empty()) {
+      folder_done(plan);
+      continue;
+    }
     auto folder = std::make_unique<ActiveFolder>(plan, settings_, f);
     const bool opened = folder->open(unfinished_, [&] {
       const std::lock_guard lock(listener_mutex_);
@@ -63,8 +71,11 @@ void Run::execute(std::vector<FolderPlan>& plans) {
     }
     if (plan.pictures.empty()) {
       active->close(unfinished_);
-      const std::lock_guard lock(queue_mutex_);
-      folders_[f].reset();
+      {
+        const std::lock_guard lock(queue_mutex_);
+        folders_[f].reset();
+      }
+      folder_done(plan);
       continue;
     }
     for (const std::size_t p : largest_first(plan)) {
@@ -118,9 +129,13 @@ void Run::work() {
 
 void Run::finish(const Task& task) {
   if (--task.folder->remaining > 0) return;
+  FolderPlan& plan = task.folder->plan();
   task.folder->close(unfinished_);
-  const std::lock_guard lock(queue_mutex_);
-  folders_[task.folder->index()].reset();
+  {
+    const std::lock_guard lock(queue_mutex_);
+    folders_[task.folder->index()].reset();
+  }
+  folder_done(plan);
 }
 
 }  // namespace ombrelta::copymaker

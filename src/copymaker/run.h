@@ -24,6 +24,10 @@ class RunListener {
   virtual void picture_done(const PictureReport& report) = 0;
   // Another run holds the folder; this one waits until it is done.
   virtual void waiting(const FolderPlan& folder) = 0;
+  // Every planned folder once, after its last picture (at once for a folder
+  // whose plan has a problem or that has no pictures): its fact files are
+  // written and its lock is given up. Not called for folders a stop left.
+  virtual void folder_done(const FolderPlan& /*folder*/) {}
 };
 
 // Makes the copies of planned folders on one pool of `settings.jobs`
@@ -50,6 +54,7 @@ class Run {
   void work();
   void finish(const Task& task);
   void report(const PictureReport& report);
+  void folder_done(const FolderPlan& plan);
 
   const CopySettings& settings_;
   ImagingSource& imaging_;

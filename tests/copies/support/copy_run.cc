@@ -1,6 +1,9 @@
 #include "support/copy_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -15,6 +18,16 @@ class Recorder final : public copymaker::RunListener {
     run_.reports.push_back(report);
   }
   void waiting(const copymaker::FolderPlan&) override { ++run_.waits; }
+  void folder_done(const copymaker::FolderPlan& plan) override {
+    CopyRun::FolderDone done{plan.request.path};
+    for (const auto& report : run_.reports) {
+      if (&run_.plans[report.folder] == &plan) ++done.reported;
+    }
+    const int fd = open(plan.request.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    done.unlocked = fd < 0 || flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    run_.folders_done.push_back(done);
+  }
 
  private:
   CopyRun& run_;

@@ -15,6 +15,15 @@ struct CopyRun {
   std::vector<copymaker::PictureReport> reports;
   std::vector<copymaker::FolderPlan> plans;
   int waits = 0;
+  // Each folder_done() call: the folder's path, how many of its pictures
+  // were reported by then, and whether its lock was free (or
+  // it cannot be opened).
+  struct FolderDone {
+    std::string path;
+    std::size_t reported = 0;
+    bool unlocked = false;
+  };
+  std::vector<FolderDone> folders_done;
 
   // The one report of the picture `name`; fails the test when there is none.
   const copymaker::PictureReport& of(const std::string& name) const;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -376,6 +377,28 @@ TEST_F(CopyRunTest, AFolderNamedTwiceIsDoneOnce) {
   ASSERT_EQ(result.plans.size(), 2u);
   EXPECT_EQ(result.plans[1].problem, "No such file or directory");
   EXPECT_EQ(result.made(), (Strings{"thumbs/a.jpg (240x160, missing)"}));
+}
+
+// Each folder is told done once, after its last picture and with its lock
+// given up; a folder that cannot be read or holds no picture too.
+TEST_F(CopyRunTest, EachFolderIsToldDoneOnceAfterItsPictures) {
+  for (int i = 0; i < 8; ++i)
+    picture("p" + std::to_string(i) + ".jpg", fake_picture("jpeg", 2000, 1333));
+  ombrelta::testing::make_dir(dir_ / "empty");
+  ombrelta::testing::write_file(dir_ / "other/a.jpg", fake_picture("jpeg", 2000, 1333));
+  copymaker::CopySettings settings = settings_of({"thumbs=h160"});
+  settings.jobs = 3;
+  const CopyRun result =
+      run_copies({dir_ / "missing", pics(), dir_ / "empty", dir_ / "other"}, settings, imaging_);
+  ASSERT_EQ(result.folders_done.size(), 4u);
+  std::map<std::string, std::size_t> reported;
+  for (const CopyRun::FolderDone& done : result.folders_done) {
+    EXPECT_TRUE(done.unlocked) << done.path;
+    EXPECT_TRUE(reported.emplace(done.path, done.reported).second) << done.path << " twice";
+  }
+  EXPECT_EQ(reported,
+            (std::map<std::string, std::size_t>{
+                {dir_ / "missing", 0}, {pics(), 8}, {dir_ / "empty", 0}, {dir_ / "other", 1}}));
 }
 
 // A stop lets no copy start or finish; nothing unfinished stays behind.
