@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "copymaker/report_lines.h"
 #include "platform/platform.h"
 #include "progress/lines.h"
 
@@ -78,23 +79,13 @@ void Reporter::picture_done(const PictureReport& report) {
 }
 
 void Reporter::print(const PictureReport& report) {
-  const copymaker::FolderPlan& plan = plans_[report.folder];
-  const std::string shown = console_safe(plan.request.shown);
-  const auto path = [&](const std::string& subject) { return shown + console_safe(subject); };
-  if (report.outcome == PictureReport::Outcome::kPassedOver && !quiet_) {
-    err(path(plan.pictures[report.picture].name) + ": passed over: " + report.passed_over);
-  }
-  if (counts_.dry_run) {
-    for (const copymaker::CopyMade& copy : report.made) {
-      out(path(copy.path) + ": to make, " + copymaker::dimensions_text(copy.size) + " (" +
-          copy.reason + ")");
+  for (const copymaker::OutputLine& line :
+       copymaker::report_lines(plans_[report.folder], report, counts_.dry_run, quiet_)) {
+    if (line.stream == copymaker::OutputLine::Stream::kOut) {
+      out(line.text);
+    } else {
+      err(line.text);
     }
-  }
-  if (!quiet_) {
-    for (const copymaker::Problem& note : report.notes) err(path(note.subject) + ": " + note.text);
-  }
-  for (const copymaker::Problem& failure : report.failures) {
-    err(path(failure.subject) + ": " + failure.text);
   }
 }
 

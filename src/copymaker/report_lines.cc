@@ -1,0 +1,34 @@
+#include "copymaker/report_lines.h"
+
+#include "platform/platform.h"
+
+namespace ombrelta::copymaker {
+
+std::vector<OutputLine> report_lines(const FolderPlan& plan, const PictureReport& report,
+                                     bool dry_run, bool quiet) {
+  using Stream = OutputLine::Stream;
+  std::vector<OutputLine> lines;
+  const std::string shown = console_safe(plan.request.shown);
+  const auto path = [&](const std::string& subject) { return shown + console_safe(subject); };
+  if (report.outcome == PictureReport::Outcome::kPassedOver && !quiet) {
+    lines.push_back({Stream::kErr, path(plan.pictures[report.picture].name) +
+                                       ": passed over: " + report.passed_over});
+  }
+  if (dry_run) {
+    for (const CopyMade& copy : report.made) {
+      lines.push_back({Stream::kOut, path(copy.path) + ": to make, " + dimensions_text(copy.size) +
+                                         " (" + copy.reason + ")"});
+    }
+  }
+  if (!quiet) {
+    for (const Problem& note : report.notes) {
+      lines.push_back({Stream::kErr, path(note.subject) + ": " + note.text});
+    }
+  }
+  for (const Problem& failure : report.failures) {
+    lines.push_back({Stream::kErr, path(failure.subject) + ": " + failure.text});
+  }
+  return lines;
+}
+
+}  // namespace ombrelta::copymaker
