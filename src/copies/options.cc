@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 
+#include "copymaker/copy_options.h"
+
 namespace ombrelta::copies {
 
 namespace {
@@ -32,34 +34,12 @@ const char* const kFooter =
     "Exit status: 0; 1 when a picture or folder failed; 2 for a usage error.\n"
     "Example: ombrelta-copies --copy thumbs=h120 --copy big=w1200 ~/pictures/holiday";
 
-std::string copy_size_error(const std::string& text) {
-  return copymaker::parse_copy_size(text).error;
-}
-
-// A range check that the help text does not spell out: the option's own text
-// says it.
-CLI::Validator quiet_range(int lowest, int highest) {
-  CLI::Validator range = CLI::Range(lowest, highest);
-  range.description("");
-  return range;
-}
-
-// Names the first copy folder given twice, or nothing.
-std::string repeated_folder(const std::vector<copymaker::CopySize>& sizes) {
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (sizes[i].folder == sizes[j].folder) return sizes[i].folder;
-    }
-  }
-  return "";
-}
-
 }  // namespace
 
 ParsedOptions parse_options(int argc, const char* const* argv) {
   Options options;
   options.settings.jobs = copymaker::processor_count();
-  std::vector<std::string> copy_texts;
+  copymaker::CopyOptions copy_options;
 
   CLI::App app(kDescription, "ombrelta-copies");
   app.footer(kFooter);
@@ -67,27 +47,14 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   app.set_version_flag("--version", "ombrelta-copies " OMBRELTA_VERSION);
   app.add_option("FOLDER", options.folders, "Picture folders (default: the current folder)")
       ->type_name("");
-  app.add_option("--copy", copy_texts,
-                 "Copies in the subfolder FOLDER, SIZE being h160 (high),\n"
-                 "w300 (wide) or 1600x1200 (inside); repeatable; replaces\n"
-                 "the default thumbs=h160 and medium=1600x1200")
-      ->type_name("FOLDER=SIZE")
-      ->allow_extra_args(false)  // one value each time: what follows may be a folder
-      ->check(CLI::Validator(copy_size_error, "", "copy size"));
-  app.add_option("--quality", options.settings.quality,
-                 "JPEG quality of the copies, 1 to 100 (default 85)")
-      ->type_name("Q")
-      ->check(quiet_range(1, 100));
-  app.add_flag("--keep-metadata", options.settings.keep_metadata,
-               "Keep EXIF (the GPS location too), XMP and IPTC in the copies");
-  app.add_flag("--force", options.settings.force, "Make every copy again, even those up to date");
+  copy_options.add_to(app, options.settings);
   app.add_flag("--dry-run", options.settings.dry_run,
                "Only say which copies would be made, and why");
   app.add_option("-j,--jobs", options.settings.jobs,
                  "Pictures at once (default: the number of processors, " +
                      std::to_string(options.settings.jobs) + ")")
       ->type_name("N")
-      ->check(quiet_range(1, 1024));
+      ->check(copymaker::quiet_range(1, 1024));
   app.add_flag("-q,--quiet", options.quiet, "No progress line, notes or summary: failures only");
 
   ParsedOptions parsed;
@@ -101,16 +68,8 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
     parsed.exit_status = status == 0 ? 0 : kUsageError;
     return parsed;
   }
-  if (copy_texts.empty()) {
-    options.settings.sizes = copymaker::default_sizes();
-  } else {
-    for (const std::string& text : copy_texts) {
-      options.settings.sizes.push_back(*copymaker::parse_copy_size(text).size);
-    }
-  }
-  if (const std::string folder = repeated_folder(options.settings.sizes); !folder.empty()) {
-    parsed.err = "--copy: the copy folder " + folder +
-                 " is named twice\nRun with --help for more information.\n";
+  if (const std::string error = copy_options.finish(options.settings); !error.empty()) {
+    parsed.err = error + "\nRun with --help for more information.\n";
     parsed.exit_status = kUsageError;
     return parsed;
   }

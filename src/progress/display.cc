@@ -17,11 +17,15 @@ Display::Display(bool enabled, Write write, Clock clock)
     : enabled_(enabled), write_(std::move(write)), clock_(std::move(clock)) {}
 
 void Display::show(const Counts& counts) {
+  show([&](double seconds) { return progress_line(counts, seconds); }, counts.done >= counts.total);
+}
+
+void Display::show(const std::function<std::string(double)>& line, bool complete) {
   if (!enabled_) return;
   const double now = clock_();
-  if (shown_ && now - last_ < kInterval && counts.done < counts.total) return;
+  if (shown_ && now - last_ < kInterval && !complete) return;
   last_ = now;
-  write_(std::string(kReturn) + progress_line(counts, now) + std::string(kErase));
+  write_(std::string(kReturn) + line(now) + std::string(kErase));
   shown_ = true;
 }
 

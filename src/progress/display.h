@@ -19,6 +19,9 @@ class Display {
   Display(bool enabled, Write write, Clock clock);
 
   void show(const Counts& counts);
+  // Draws the line `line` makes of the seconds since the start; `complete`
+  // draws it even right after the last one.
+  void show(const std::function<std::string(double)>& line, bool complete);
   // Removes the line until the next show().
   void clear();
   bool shown() const { return shown_; }

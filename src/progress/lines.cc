@@ -5,24 +5,20 @@
 
 namespace ombrelta::progress {
 
-namespace {
-
-std::string count(std::size_t n, const char* one, const char* many) {
+std::string count_text(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string copies(const Counts& counts) {
-  return counts.dry_run ? count(counts.copies, "copy to make", "copies to make")
-                        : count(counts.copies, "copy made", "copies made");
+std::string copies_text(const Counts& counts) {
+  return counts.dry_run ? count_text(counts.copies, "copy to make", "copies to make")
+                        : count_text(counts.copies, "copy made", "copies made");
 }
 
-std::string decimal(double value) {
+std::string decimal_text(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
   return text;
 }
-
-}  // namespace
 
 std::string duration_text(double seconds) {
   const long s = std::lround(std::ceil(std::max(0.0, seconds)));
@@ -32,11 +28,12 @@ std::string duration_text(double seconds) {
 }
 
 std::string progress_line(const Counts& counts, double seconds) {
-  std::string line = std::to_string(counts.done) + "/" + count(counts.total, "picture", "pictures");
-  line += ", " + copies(counts);
+  std::string line =
+      std::to_string(counts.done) + "/" + count_text(counts.total, "picture", "pictures");
+  line += ", " + copies_text(counts);
   if (counts.done > 0 && seconds > 0) {
     const double rate = static_cast<double>(counts.done) / seconds;
-    line += ", " + decimal(rate) + " pictures/s";
+    line += ", " + decimal_text(rate) + " pictures/s";
     double left = static_cast<double>(counts.total - counts.done) / rate;
     if (counts.done_bytes > 0) {
       left = seconds * static_cast<double>(counts.total_bytes - counts.done_bytes) /
@@ -48,9 +45,10 @@ std::string progress_line(const Counts& counts, double seconds) {
 }
 
 std::string summary_line(const Counts& counts, double seconds) {
-  return count(counts.total, "picture", "pictures") + ": " + copies(counts) + ", " +
+  return count_text(counts.total, "picture", "pictures") + ": " + copies_text(counts) + ", " +
          std::to_string(counts.up_to_date) + " up to date, " + std::to_string(counts.passed_over) +
-         " passed over, " + std::to_string(counts.failed) + " failed (" + decimal(seconds) + " s)";
+         " passed over, " + std::to_string(counts.failed) + " failed (" + decimal_text(seconds) +
+         " s)";
 }
 
 }  // namespace ombrelta::progress

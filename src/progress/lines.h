@@ -16,6 +16,15 @@ std::string progress_line(const Counts& counts, double seconds);
 // passed over, 1 failed (24.3 s)"; "copies to make" in a dry run.
 std::string summary_line(const Counts& counts, double seconds);
 
+// "1 picture", "3 pictures": `n` and the word for one or for many.
+std::string count_text(std::size_t n, const char* one, const char* many);
+
+// "3 copies made", or "3 copies to make" in a dry run.
+std::string copies_text(const Counts& counts);
+
+// "24.3": seconds to a tenth.
+std::string decimal_text(double value);
+
 // "42 s", "12 min 5 s", "2 h 5 min".
 std::string duration_text(double seconds);
 

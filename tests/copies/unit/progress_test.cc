@@ -3,6 +3,7 @@
 #include <string>
 
 #include "progress/display.h"
+#include "progress/gallery_lines.h"
 #include "progress/lines.h"
 
 namespace ombrelta::progress {
@@ -35,6 +36,32 @@ TEST(ProgressLines, TheSummaryLine) {
             "0 pictures: 0 copies to make, 0 up to date, 0 passed over, 0 failed (0.0 s)");
   EXPECT_EQ(summary_line(Counts{3, 3, 1, 2, 0, 0, 0, 0, true}, 1.25),
             "3 pictures: 1 copy to make, 2 up to date, 0 passed over, 0 failed (1.2 s)");
+}
+
+// A run over galleries: the time left is the longer of what the galleries
+// left and the picture bytes left take at their pace so far.
+TEST(ProgressLines, TheGalleryLines) {
+  GalleryCounts counts;
+  counts.total = 40;
+  EXPECT_EQ(gallery_progress_line(counts, 0.5), "0/40 galleries, 0 copies made");
+  counts.done = 10;
+  counts.pictures.copies = 1;
+  EXPECT_EQ(gallery_progress_line(counts, 5.0), "10/40 galleries, 1 copy made, 15 s left");
+  counts.pictures.total_bytes = 1000;
+  counts.pictures.done_bytes = 100;
+  EXPECT_EQ(gallery_progress_line(counts, 5.0), "10/40 galleries, 1 copy made, 45 s left");
+  counts.pictures.done_bytes = 1000;
+  EXPECT_EQ(gallery_progress_line(counts, 5.0), "10/40 galleries, 1 copy made, 15 s left");
+
+  counts = GalleryCounts{40, 40, 39, 3, 1, Counts{}};
+  counts.pictures.copies = 37;
+  EXPECT_EQ(gallery_summary_line(counts, 12.46),
+            "39 galleries indexed, 37 copies made, 3 case warnings, 1 failed (12.5 s)");
+  counts = GalleryCounts{1, 1, 1, 1, 0, Counts{}};
+  counts.pictures.dry_run = true;
+  counts.pictures.copies = 1;
+  EXPECT_EQ(gallery_summary_line(counts, 0),
+            "1 gallery to index, 1 copy to make, 1 case warning, 0 failed (0.0 s)");
 }
 
 TEST(ProgressLines, Durations) {

@@ -1,0 +1,57 @@
+#include "copymaker/copy_options.h"
+
+namespace ombrelta::copymaker {
+
+namespace {
+
+std::string copy_size_error(const std::string& text) { return parse_copy_size(text).error; }
+
+// Names the first copy folder given twice, or nothing.
+std::string repeated_folder(const std::vector<CopySize>& sizes) {
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (sizes[i].folder == sizes[j].folder) return sizes[i].folder;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+CLI::Validator quiet_range(int lowest, int highest) {
+  CLI::Validator range = CLI::Range(lowest, highest);
+  range.description("");
+  return range;
+}
+
+void CopyOptions::add_to(CLI::App& app, CopySettings& settings) {
+  app.add_option("--copy", copy_texts_,
+                 "Copies in the subfolder FOLDER, SIZE being h160 (high),\n"
+                 "w300 (wide) or 1600x1200 (inside); repeatable; replaces\n"
+                 "the default thumbs=h160 and medium=1600x1200")
+      ->type_name("FOLDER=SIZE")
+      ->allow_extra_args(false)  // one value each time: what follows may be a folder
+      ->check(CLI::Validator(copy_size_error, "", "copy size"));
+  app.add_option("--quality", settings.quality, "JPEG quality of the copies, 1 to 100 (default 85)")
+      ->type_name("Q")
+      ->check(quiet_range(1, 100));
+  app.add_flag("--keep-metadata", settings.keep_metadata,
+               "Keep EXIF (the GPS location too), XMP and IPTC in the copies");
+  app.add_flag("--force", settings.force, "Make every copy again, even those up to date");
+}
+
+std::string CopyOptions::finish(CopySettings& settings) const {
+  settings.sizes.clear();
+  if (copy_texts_.empty()) {
+    settings.sizes = default_sizes();
+  } else {
+    for (const std::string& text : copy_texts_)
+      settings.sizes.push_back(*parse_copy_size(text).size);
+  }
+  if (const std::string folder = repeated_folder(settings.sizes); !folder.empty()) {
+    return "--copy: the copy folder " + folder + " is named twice";
+  }
+  return "";
+}
+
+}  // namespace ombrelta::copymaker

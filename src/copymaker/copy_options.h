@@ -1,0 +1,28 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "copymaker/settings.h"
+
+namespace ombrelta::copymaker {
+
+// The options of the companions that say which copies are made and how:
+// --copy FOLDER=SIZE (repeatable), --quality Q, --keep-metadata, --force.
+class CopyOptions {
+ public:
+  void add_to(CLI::App& app, CopySettings& settings);
+  // After the parse: sets the sizes of `settings` (the default ones when no
+  // --copy was given); a usage error's text, or an empty one.
+  std::string finish(CopySettings& settings) const;
+
+ private:
+  std::vector<std::string> copy_texts_;
+};
+
+// A range check whose limits the help text does not repeat: the option's
+// own text says them.
+CLI::Validator quiet_range(int lowest, int highest);
+
+}  // namespace ombrelta::copymaker
