@@ -1,0 +1,115 @@
+// ombrelta-site: indexes a whole tree of galleries in one command, copies
+// and pages, with every table complete.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <string_view>
+
+#include "copymaker/imaging_module.h"
+#include "copymaker/memory.h"
+#include "copymaker/plan.h"
+#include "copymaker/signal_stop.h"
+#include "progress/stopwatch.h"
+#include "site/index_program.h"
+#include "site/options.h"
+#include "site/reporter.h"
+#include "site/site_run.h"
+#include "site/tree_walk.h"
+
+namespace {
+
+using namespace ombrelta;
+
+// Writes all of `text`; a closed or full output is passed over, as the
+// pages matter more than the messages.
+void write_text(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// One plan per gallery, in the same order; "" or "ROOT/..." before the
+// names of its files in messages.
+std::vector<copymaker::FolderPlan> plan_copies(const site::Tree& tree,
+                                               const std::vector<copymaker::CopySize>& sizes) {
+  std::vector<copymaker::FolderPlan> plans;
+  for (const site::Gallery& gallery : tree.galleries) {
+    const std::string shown = gallery.shown == "." ? "" : gallery.shown + "/";
+    plans.push_back(copymaker::plan_folder({gallery.path, shown}, sizes));
+  }
+  return plans;
+}
+
+std::vector<std::string> copy_folders(const std::vector<copymaker::CopySize>& sizes) {
+  std::vector<std::string> folders;
+  for (const copymaker::CopySize& size : sizes) folders.push_back(size.folder);
+  return folders;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const progress::Stopwatch stopwatch;
+  copymaker::give_back_large_buffers();
+  signal(SIGPIPE, SIG_IGN);
+  // The index runs start with the signals this program had blocked, not
+  // with those its signal thread takes over.
+  sigset_t start_mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &start_mask);
+
+  const site::ParsedOptions parsed = site::parse_options(argc, argv);
+  write_text(STDOUT_FILENO, parsed.out);
+  write_text(STDERR_FILENO, parsed.err);
+  if (!parsed.options) return parsed.exit_status;
+  const site::Options& options = *parsed.options;
+
+  const std::string program = site::IndexProgram::absolute(
+      options.ombrelta.empty() ? site::IndexProgram::beside_this_program() : options.ombrelta);
+  if (!options.settings.dry_run) {
+    if (const std::string why = site::IndexProgram::check(program); !why.empty()) {
+      write_text(STDERR_FILENO,
+                 "ombrelta-site: cannot run the index program " + program + ": " + why + "\n");
+      return 1;
+    }
+  }
+
+  std::mutex stop_mutex;
+  site::SiteRun* running = nullptr;
+  site::Reporter* reporter = nullptr;
+  const copymaker::SignalStop signals([&](int signal) {
+    const std::lock_guard lock(stop_mutex);
+    if (running != nullptr) running->stop(signal);
+    if (reporter != nullptr) reporter->stopped(signal);
+  });
+
+  const site::Tree tree = site::walk_tree(options.root, copy_folders(options.settings.sizes));
+  std::vector<copymaker::FolderPlan> plans;
+  if (options.copies) plans = plan_copies(tree, options.settings.sizes);
+  site::Reporter report(
+      tree, plans, options.settings.dry_run, options.quiet,
+      site::Streams{[](std::string_view text) { write_text(STDOUT_FILENO, text); },
+                    [](std::string_view text) { write_text(STDERR_FILENO, text); },
+                    isatty(STDERR_FILENO) == 1, [&] { return stopwatch.seconds(); }});
+  report.walk_problems();
+  copymaker::ImagingModule imaging(copymaker::imaging_module_path());
+  site::IndexProgram index(program, start_mask);
+  site::SiteRun run(tree, plans, options.settings, imaging, index, report);
+  {
+    const std::lock_guard lock(stop_mutex);
+    running = &run;
+    reporter = &report;
+  }
+  run.execute();
+  {
+    const std::lock_guard lock(stop_mutex);
+    running = nullptr;
+    reporter = nullptr;
+  }
+  return report.finish();
+}

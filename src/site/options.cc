@@ -1,0 +1,92 @@
+#include "site/options.h"
+
+#include <CLI/CLI.hpp>
+#include <sstream>
+
+#include "copymaker/copy_options.h"
+
+namespace ombrelta::site {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+const char* const kDescription =
+    "Indexes every gallery under ROOT (default: the current folder), ROOT included: each\n"
+    "folder holding a file named index.txt gets its copies, as ombrelta-copies makes them,\n"
+    "then its pages, written by the ombrelta index program run in that folder. The table of\n"
+    "every gallery lists the pages of its parent folder and of its gallery subfolders with\n"
+    "their titles, also on a tree that had no pages yet.\n";
+
+const char* const kFooter =
+    "Symbolic links are never followed; folders whose names start with a dot and the copy\n"
+    "folders are never entered. A gallery is run again only where a neighbour's page\n"
+    "appeared, or changed its title, after its first run.\n"
+    "\n"
+    "Output: a progress line on standard error when it is a terminal; notes and failures on\n"
+    "standard error, and for each gallery whose index run said more than its banner (case\n"
+    "warnings, Too many ..., File index.txt not found, a runtime error) that output as one\n"
+    "block headed by the gallery's path; with --dry-run the galleries and the copies to make\n"
+    "on standard output; last, on standard output:\n"
+    "  G galleries indexed, C copies made, W case warnings, F failed (T s)\n"
+    "--quiet keeps only the failures and the --dry-run lines.\n"
+    "\n"
+    "Exit status: 0; 1 when a gallery or folder failed; 2 for a usage error.\n"
+    "Example: ombrelta-site --copy thumbs=h120 --copy big=w1200 ~/pictures";
+
+}  // namespace
+
+ParsedOptions parse_options(int argc, const char* const* argv) {
+  Options options;
+  options.settings.jobs = copymaker::processor_count();
+  copymaker::CopyOptions copy_options;
+  bool no_copies = false;
+
+  CLI::App app(kDescription, "ombrelta-site");
+  app.footer(kFooter);
+  app.get_formatter()->column_width(24);
+  app.set_version_flag("--version", "ombrelta-site " OMBRELTA_VERSION);
+  app.add_option("ROOT", options.root, "The folder of the tree (default: the current folder)")
+      ->type_name("");
+  copy_options.add_to(app, options.settings);
+  app.add_flag("--no-copies", no_copies, "Make no copies: only the pages");
+  app.add_option("--ombrelta", options.ombrelta,
+                 "The index program to run (default: the ombrelta installed\n"
+                 "beside this program)")
+      ->type_name("PATH");
+  app.add_flag("--dry-run", options.settings.dry_run,
+               "Only list the galleries and the copies that would be made");
+  app.add_option("-j,--jobs", options.settings.jobs,
+                 "Galleries and pictures at once (default: the number of\n"
+                 "processors, " +
+                     std::to_string(options.settings.jobs) + ")")
+      ->type_name("N")
+      ->check(copymaker::quiet_range(1, 1024));
+  app.add_flag("-q,--quiet", options.quiet, "No progress line, notes or summary: failures only");
+
+  ParsedOptions parsed;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    std::ostringstream out, err;
+    const int status = app.exit(error, out, err);
+    parsed.out = out.str();
+    parsed.err = err.str();
+    parsed.exit_status = status == 0 ? 0 : kUsageError;
+    return parsed;
+  }
+  std::string error = copy_options.finish(options.settings);
+  if (error.empty() && options.ombrelta.empty() && app.count("--ombrelta") > 0) {
+    error = "--ombrelta: the path is empty";
+  }
+  if (!error.empty()) {
+    parsed.err = error + "\nRun with --help for more information.\n";
+    parsed.exit_status = kUsageError;
+    return parsed;
+  }
+  options.copies = !no_copies;
+  parsed.options = std::move(options);
+  return parsed;
+}
+
+}  // namespace ombrelta::site

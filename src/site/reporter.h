@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "copymaker/plan.h"
+#include "copymaker/report.h"
+#include "copymaker/report_lines.h"
+#include "progress/display.h"
+#include "progress/gallery_lines.h"
+#include "site/index_program.h"
+#include "site/tree_walk.h"
+
+namespace ombrelta::site {
+
+// Where the program's text goes.
+struct Streams {
+  std::function<void(std::string_view)> out;  // standard output
+  std::function<void(std::string_view)> err;  // standard error
+  bool err_is_terminal = false;
+  std::function<double()> clock;  // seconds since the start
+};
+
+// Tells the user how the run goes: the progress line; for each gallery, in
+// walk order once it is done, the notes and failures of its copies and the
+// block of its index run's console output (standard error), or in a dry run
+// the gallery and its copies to make (standard output); the summary last.
+// Calls may come from any thread.
+class Reporter {
+ public:
+  // `plans`: one per gallery, or none when no copies are made.
+  Reporter(const Tree& tree, const std::vector<copymaker::FolderPlan>& plans, bool dry_run,
+           bool quiet, Streams streams);
+
+  // Names the folders the walk could not look into. Call it before the run.
+  void walk_problems();
+  void picture_done(const copymaker::PictureReport& report);
+  void copies_waiting(const copymaker::FolderPlan& plan);
+  // The gallery is done; `run` is its last index run, none in a dry run.
+  void gallery_done(std::size_t gallery, const IndexRunResult* run);
+  // After a stop by `signal`.
+  void stopped(int signal);
+  // Prints the summary line; returns the exit status.
+  int finish();
+
+ private:
+  struct Pending {
+    bool done = false;
+    bool failed = false;
+    // Each picture's place and lines, as they come.
+    std::vector<std::pair<std::size_t, std::vector<copymaker::OutputLine>>> copy_lines;
+    std::vector<copymaker::OutputLine> lines;  // the rest, after the copies
+  };
+  void print_ready();
+  void print(const copymaker::OutputLine& line);
+  std::vector<copymaker::OutputLine> index_lines(std::size_t gallery, const IndexRunResult& run);
+
+  const Tree& tree_;
+  const std::vector<copymaker::FolderPlan>& plans_;
+  bool quiet_;
+  Streams streams_;
+  progress::GalleryCounts counts_;
+  progress::Display display_;
+  bool failed_folder_ = false;
+  std::vector<Pending> pending_;
+  std::size_t next_ = 0;  // the next gallery to print
+  bool stopped_ = false;
+  std::mutex mutex_;
+};
+
+}  // namespace ombrelta::site

@@ -1,0 +1,138 @@
+#include "site/site_run.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace ombrelta::site {
+
+namespace {
+
+std::vector<GalleryLinks> links_of(const Tree& tree) {
+  std::vector<GalleryLinks> links;
+  for (const Gallery& gallery : tree.galleries) {
+    links.push_back({gallery.parent, gallery.listed_by_parent});
+  }
+  return links;
+}
+
+}  // namespace
+
+SiteRun::SiteRun(const Tree& tree, std::vector<copymaker::FolderPlan>& plans,
+                 const copymaker::CopySettings& settings, copymaker::ImagingSource& imaging,
+                 IndexProgram& index, Reporter& reporter)
+    : tree_(tree),
+      plans_(plans),
+      settings_(settings),
+      imaging_(imaging),
+      index_(index),
+      reporter_(reporter),
+      schedule_(links_of(tree)),
+      before_(tree.galleries.size()),
+      results_(tree.galleries.size()) {}
+
+void SiteRun::picture_done(const copymaker::PictureReport& report) {
+  reporter_.picture_done(report);
+}
+
+void SiteRun::waiting(const copymaker::FolderPlan& folder) { reporter_.copies_waiting(folder); }
+
+void SiteRun::folder_done(const copymaker::FolderPlan& folder) {
+  const std::size_t g = static_cast<std::size_t>(&folder - plans_.data());
+  const std::lock_guard lock(mutex_);
+  schedule_.copies_done(g);
+  changed_.notify_all();
+}
+
+void SiteRun::execute() {
+  std::thread copier;
+  copymaker::Run copies(settings_, imaging_, *this);
+  if (plans_.empty()) {
+    const std::lock_guard lock(mutex_);
+    for (std::size_t g = 0; g < tree_.galleries.size(); ++g) schedule_.copies_done(g);
+  } else {
+    {
+      const std::lock_guard lock(mutex_);
+      if (stopped_) return;
+      copies_ = &copies;
+    }
+    copier = std::thread([&] { copies.execute(plans_); });
+  }
+  // The index runs wait for other programs, not for the processors: as many
+  // as the jobs, beside the copy maker's workers.
+  const std::size_t jobs = static_cast<std::size_t>(std::max(1, settings_.jobs));
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < std::min(jobs, tree_.galleries.size()); ++i) {
+    workers.emplace_back([this] { work(); });
+  }
+  for (std::thread& worker : workers) worker.join();
+  if (copier.joinable()) copier.join();
+  const std::lock_guard lock(mutex_);
+  copies_ = nullptr;
+}
+
+void SiteRun::stop(int signal) {
+  {
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+    schedule_.stop();
+    if (copies_ != nullptr) copies_->stop();
+    changed_.notify_all();
+  }
+  index_.stop(signal);
+  // The index runs remove their unfinished pages on the signal: a moment
+  // for them before this program ends.
+  index_.wait_for_runs(5.0);
+}
+
+void SiteRun::work() {
+  for (;;) {
+    Schedule::Job job{};
+    {
+      std::unique_lock lock(mutex_);
+      std::optional<Schedule::Job> next;
+      changed_.wait(lock, [&] {
+        next = schedule_.next();
+        return next || schedule_.all_done() || stopped_;
+      });
+      if (!next) return;
+      job = *next;
+    }
+    run_job(job);
+  }
+}
+
+std::vector<std::string> SiteRun::neighbour_folders(std::size_t g) const {
+  std::vector<std::string> folders;
+  for (const std::size_t n : schedule_.neighbours(g)) folders.push_back(tree_.galleries[n].path);
+  return folders;
+}
+
+void SiteRun::run_job(const Schedule::Job& job) {
+  const std::size_t g = job.gallery;
+  std::vector<std::string> neighbours;
+  {
+    const std::lock_guard lock(mutex_);
+    neighbours = neighbour_folders(g);
+  }
+  const std::string& folder = tree_.galleries[g].path;
+  if (settings_.dry_run) {
+    results_[g].status = 0;
+  } else if (job.pass == Schedule::Pass::kFirst) {
+    before_[g] = page_states(neighbours);
+    results_[g] = index_.run_in(folder);
+  } else if (page_states(neighbours) != before_[g]) {
+    // A neighbour's page appeared or changed its title since the first run.
+    results_[g] = index_.run_in(folder);
+  }
+  bool done = false;
+  {
+    const std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    schedule_.finished(job, results_[g].ok());
+    done = schedule_.done(g);
+    changed_.notify_all();
+  }
+  if (done) reporter_.gallery_done(g, settings_.dry_run ? nullptr : &results_[g]);
+}
+
+}  // namespace ombrelta::site

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "copymaker/imaging.h"
+#include "copymaker/plan.h"
+#include "copymaker/run.h"
+#include "copymaker/settings.h"
+#include "site/index_program.h"
+#include "site/neighbour_pages.h"
+#include "site/reporter.h"
+#include "site/schedule.h"
+#include "site/tree_walk.h"
+
+namespace ombrelta::site {
+
+// The work of a whole tree: the copies of every gallery on the copy maker's
+// pool, and the index runs, `settings.jobs` at once, each gallery's as soon
+// as its copies are made and the schedule lets it.
+class SiteRun final : public copymaker::RunListener {
+ public:
+  // `plans`: one per gallery, or none when no copies are made.
+  SiteRun(const Tree& tree, std::vector<copymaker::FolderPlan>& plans,
+          const copymaker::CopySettings& settings, copymaker::ImagingSource& imaging,
+          IndexProgram& index, Reporter& reporter);
+
+  // Returns when every gallery is done, or soon after a stop.
+  void execute();
+  // Safe from any thread: no copy or index run starts after it; the runs
+  // going on get `signal`, and it waits a little for them to end.
+  void stop(int signal);
+
+  void picture_done(const copymaker::PictureReport& report) override;
+  void waiting(const copymaker::FolderPlan& folder) override;
+  void folder_done(const copymaker::FolderPlan& folder) override;
+
+ private:
+  void work();
+  void run_job(const Schedule::Job& job);
+  std::vector<std::string> neighbour_folders(std::size_t gallery) const;
+
+  const Tree& tree_;
+  std::vector<copymaker::FolderPlan>& plans_;
+  const copymaker::CopySettings& settings_;
+  copymaker::ImagingSource& imaging_;
+  IndexProgram& index_;
+  Reporter& reporter_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Schedule schedule_;
+  copymaker::Run* copies_ = nullptr;
+  bool stopped_ = false;
+  // Of each gallery: its neighbours' pages before its first run, and its
+  // last index run.
+  std::vector<std::vector<PageState>> before_;
+  std::vector<IndexRunResult> results_;
+};
+
+}  // namespace ombrelta::site

@@ -1,0 +1,89 @@
+#include "site/tree_walk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <utility>
+
+#include "copymaker/files.h"
+#include "platform/folder_index_posix.h"
+
+namespace ombrelta::site {
+
+namespace {
+
+using copymaker::UniqueFd;
+
+struct Walk {
+  const std::vector<std::string>& passed_over;
+  Tree tree;
+  std::set<std::pair<dev_t, ino_t>> seen;  // a folder mounted inside itself is walked once
+};
+
+std::string joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+bool holds_index_text(int dir) {
+  struct stat st {};
+  return fstatat(dir, "index.txt", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+// Walks the open folder `dir`; `gallery` is the gallery of the folder above
+// when that folder is one, `listed` whether it lists this one.
+void walk_folder(Walk& walk, int dir, const std::string& path, const std::string& shown,
+                 std::size_t depth, std::optional<std::size_t> above, bool listed) {
+  struct stat st {};
+  if (fstat(dir, &st) != 0 || !walk.seen.emplace(st.st_dev, st.st_ino).second) return;
+  std::optional<std::size_t> here;
+  if (holds_index_text(dir)) {
+    here = walk.tree.galleries.size();
+    walk.tree.galleries.push_back(Gallery{path, shown, depth, above, above && listed});
+  }
+  std::vector<std::string> names;
+  if (!copymaker::list_names(dir, names)) {
+    walk.tree.problems.push_back({shown, copymaker::error_text(errno)});
+    return;
+  }
+  std::sort(names.begin(), names.end(), listing_order);
+  for (const std::string& name : names) {
+    if (name.starts_with('.')) continue;
+    if (std::find(walk.passed_over.begin(), walk.passed_over.end(), name) !=
+        walk.passed_over.end()) {
+      continue;
+    }
+    struct stat entry {};
+    if (fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(entry.st_mode)) {
+      continue;
+    }
+    const std::string sub_shown = shown == "." ? name : joined(shown, name);
+    const UniqueFd sub = copymaker::open_subfolder(dir, name);
+    if (!sub) {
+      walk.tree.problems.push_back({sub_shown, copymaker::error_text(errno)});
+      continue;
+    }
+    walk_folder(walk, sub.get(), joined(path, name), sub_shown, depth + 1, here,
+                (entry.st_mode & S_IWUSR) != 0);
+  }
+}
+
+}  // namespace
+
+Tree walk_tree(const std::string& root, const std::vector<std::string>& passed_over) {
+  Walk walk{passed_over, {}, {}};
+  const std::string path = root.empty() ? "." : root;
+  const std::string shown = root.empty() ? "." : root;
+  const UniqueFd dir = copymaker::open_folder(path);
+  if (!dir) {
+    walk.tree.problems.push_back({shown, copymaker::error_text(errno)});
+    return walk.tree;
+  }
+  walk_folder(walk, dir.get(), path, shown, 0, std::nullopt, false);
+  return walk.tree;
+}
+
+}  // namespace ombrelta::site

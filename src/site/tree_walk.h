@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ombrelta::site {
+
+// A folder of the tree holding index.txt.
+struct Gallery {
+  std::string path;   // to open: the root as given, or the root and the folders below it
+  std::string shown;  // in messages: "2024/trip", "." for the current folder
+  std::size_t depth = 0;
+  // The gallery of the folder right above, when that folder is one.
+  std::optional<std::size_t> parent;
+  // The parent's index program lists this folder's pages: it passes over
+  // read-only subfolders.
+  bool listed_by_parent = false;
+};
+
+// A folder that could not be looked into.
+struct WalkProblem {
+  std::string shown;
+  std::string text;
+};
+
+// The galleries of a tree in walk order: each folder before the folders in
+// it, these in the index program's listing order.
+struct Tree {
+  std::vector<Gallery> galleries;
+  std::vector<WalkProblem> problems;
+};
+
+// Finds the galleries under `root` (the current folder when empty), the
+// root included: every folder holding a regular file named exactly
+// index.txt. Symbolic links are never followed, and folders whose names
+// start with a dot or are in `passed_over` (the copy folders) are never
+// entered.
+Tree walk_tree(const std::string& root, const std::vector<std::string>& passed_over);
+
+}  // namespace ombrelta::site
