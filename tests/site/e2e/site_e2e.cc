@@ -1,0 +1,111 @@
+#include "e2e/site_e2e.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace ombrelta::site::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+pid_t spawn(const std::string& program, const std::string& folder,
+            const std::vector<std::string>& args, const TempDir& io) {
+  const int out = open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::vector<std::string> words{program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || chdir(folder.c_str()) != 0) _exit(250);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(argv[0], argv.data());
+    _exit(251);
+  }
+  close(out);
+  close(err);
+  return pid;
+}
+
+}  // namespace
+
+RunResult wait_for(pid_t pid, const TempDir& io, int seconds) {
+  int wstatus = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  RunResult result;
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      ADD_FAILURE() << "the run took longer than " << seconds << " s";
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  result.out = ombrelta::testing::read_file(io / "out");
+  result.err = ombrelta::testing::read_file(io / "err");
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  return result;
+}
+
+RunResult run_program(const std::string& program, const std::string& folder,
+                      const std::vector<std::string>& args, int seconds) {
+  TempDir io;
+  const RunResult result = wait_for(spawn(program, folder, args, io), io, seconds);
+  if (result.signal != 0) ADD_FAILURE() << program << " ended by signal " << result.signal;
+  return result;
+}
+
+RunResult run_site(const std::string& folder, const std::vector<std::string>& args) {
+  return run_program(OMBRELTA_SITE_BINARY, folder, args);
+}
+
+pid_t start_site(const std::string& folder, const std::vector<std::string>& args,
+                 const TempDir& io) {
+  return spawn(OMBRELTA_SITE_BINARY, folder, args, io);
+}
+
+std::map<std::string, std::string> files_under(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+    if (it->is_symlink()) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) {
+      files[fs::relative(it->path(), root).string()] =
+          ombrelta::testing::read_file(it->path().string());
+    }
+  }
+  return files;
+}
+
+std::string summary(const RunResult& run) {
+  const std::size_t time = run.out.rfind(" (");
+  EXPECT_NE(time, std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with(" s)\n")) << run.out;
+  return time == std::string::npos ? run.out : run.out.substr(0, time);
+}
+
+void write_index_program(const std::string& path, const std::string& body) {
+  ombrelta::testing::write_file(path, "#!/bin/sh\n" + body + "\nexec '" OMBRELTA_BINARY "'\n");
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+}  // namespace ombrelta::site::e2e

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace ombrelta::site::e2e {
+
+using ombrelta::testing::TempDir;
+
+struct RunResult {
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int status = -1;  // exit status; -1 when ended by a signal
+  int signal = 0;   // the signal that ended it
+};
+
+// Runs `program` in `folder` with `args` and standard input from /dev/null;
+// a run longer than `seconds` is killed and fails the test.
+RunResult run_program(const std::string& program, const std::string& folder,
+                      const std::vector<std::string>& args, int seconds = 60);
+// ombrelta-site.
+RunResult run_site(const std::string& folder, const std::vector<std::string>& args = {});
+
+// Starts ombrelta-site in `folder`, its output to files of `io`; the caller
+// signals it and waits with wait_for().
+pid_t start_site(const std::string& folder, const std::vector<std::string>& args,
+                 const TempDir& io);
+RunResult wait_for(pid_t pid, const TempDir& io, int seconds = 60);
+
+// Every file under `root` (folders, links and what is under them left
+// out), by its path below `root`, with its bytes.
+std::map<std::string, std::string> files_under(const std::string& root);
+
+// The summary line without its time, which varies.
+std::string summary(const RunResult& run);
+
+// A shell script at `path` that runs as the index program: `body`, then the
+// real ombrelta.
+void write_index_program(const std::string& path, const std::string& body);
+
+}  // namespace ombrelta::site::e2e
