@@ -43,6 +43,11 @@ SignalStop::~SignalStop() {
   close(wake_);
 }
 
+void SignalStop::await_end() const {
+  if (!caught_) return;
+  for (;;) pause();
+}
+
 void SignalStop::wait() {
   pollfd fds[2] = {{signals_, POLLIN, 0}, {wake_, POLLIN, 0}};
   for (;;) {
@@ -54,6 +59,7 @@ void SignalStop::wait() {
     signalfd_siginfo info{};
     if (read(signals_, &info, sizeof info) != sizeof info) continue;
     const int signal = static_cast<int>(info.ssi_signo);
+    caught_ = true;
     on_signal_(signal);
     // Dies of the signal: the caller sees how the program ended.
     ::signal(signal, SIG_DFL);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -18,12 +19,18 @@ class SignalStop {
   SignalStop(const SignalStop&) = delete;
   SignalStop& operator=(const SignalStop&) = delete;
 
+  // Once a signal came, waits for this object's thread to end the process
+  // by it: a run the signal stopped must not end with an exit status, nor
+  // print what a finished run prints. Returns at once when none came.
+  void await_end() const;
+
  private:
   void wait();
 
   std::function<void(int)> on_signal_;
   int signals_ = -1;  // signalfd
   int wake_ = -1;     // eventfd that ends the waiting thread
+  std::atomic<bool> caught_{false};
   std::thread thread_;
 };
 

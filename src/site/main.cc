@@ -111,5 +111,6 @@ int main(int argc, char** argv) {
     running = nullptr;
     reporter = nullptr;
   }
+  signals.await_end();
   return report.finish();
 }
