@@ -34,3 +34,28 @@ function(check_copies program work)
     message(FATAL_ERROR "${program} made no copy (status ${status}):\n${out}${err}")
   endif()
 endfunction()
+
+# check_site(PROGRAM WORK_DIR): runs an installed ombrelta-site with --help,
+# then on a small tree without copies: it must find the ombrelta installed
+# beside it and index both galleries.
+function(check_site program work)
+  if(NOT EXISTS "${program}")
+    message(FATAL_ERROR "${program} was not installed")
+  endif()
+  execute_process(COMMAND "${program}" --help OUTPUT_VARIABLE out RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "Usage: ombrelta-site " OR NOT out MATCHES "--no-copies")
+    message(FATAL_ERROR "${program} --help gave status ${status} and:\n${out}")
+  endif()
+  file(REMOVE_RECURSE "${work}")
+  file(WRITE "${work}/index.txt" "Top\r\n")
+  file(WRITE "${work}/sub/index.txt" "Below\r\n")
+  execute_process(COMMAND "${program}" --no-copies "${work}"
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT EXISTS "${work}/sub/index.html")
+    message(FATAL_ERROR "${program} indexed nothing (status ${status}):\n${out}${err}")
+  endif()
+  file(READ "${work}/index.html" page)
+  if(NOT page MATCHES "<td>Below</td>")
+    message(FATAL_ERROR "${program}: the table of ${work}/index.html lacks sub/index.html:\n${page}")
+  endif()
+endfunction()
