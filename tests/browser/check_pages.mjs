@@ -40,7 +40,7 @@ function inTree(url, tree) {
 
 // Checks the pictures and links of the page shown now against the site's
 // folder `tree`; returns them.
-async function checkShownPage(page, tree, problems) {
+export async function checkShownPage(page, tree, problems) {
   const where = fileName(page.url());
   const images = await page.$$eval('img', (all) =>
     all.map((img) => ({
@@ -70,7 +70,7 @@ async function checkShownPage(page, tree, problems) {
 }
 
 // Clicks the one link labelled `label` and checks that it opened `target`.
-async function follow(page, label, target, problems) {
+export async function follow(page, label, target, problems) {
   const where = fileName(page.url());
   const link = page.locator('a', { hasText: label });
   const count = await link.count();
