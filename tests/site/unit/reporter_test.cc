@@ -1,0 +1,111 @@
+// What the user is told, and in which order.
+#include "site/reporter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ombrelta::site {
+namespace {
+
+const std::string kBanner = "Ombrelta ver 3.2 with slideshow - www.ombrelta.example/software\n";
+
+Tree three_galleries() {
+  Tree tree;
+  tree.galleries = {{"site", "site", 0, std::nullopt, false},
+                    {"site/a", "site/a", 1, 0, true},
+                    {"site/b", "site/b", 1, 0, true}};
+  return tree;
+}
+
+IndexRunResult run_of(int status, const std::string& said) {
+  IndexRunResult run;
+  run.status = status;
+  run.console = kBanner + said;
+  return run;
+}
+
+struct Captured {
+  std::string out, err;
+  Streams streams(bool terminal) {
+    return Streams{[this](std::string_view t) { out += t; },
+                   [this](std::string_view t) { err += t; }, terminal, [] { return 1.0; }};
+  }
+};
+
+// Each gallery's block comes in walk order once it is done, whatever order
+// they end in; a block only when the run said more than its banner.
+TEST(Reporter, BlocksInWalkOrderOnlyWhenARunSaysSomething) {
+  const Tree tree = three_galleries();
+  const std::vector<copymaker::FolderPlan> no_copies;
+  Captured captured;
+  Reporter reporter(tree, no_copies, false, false, captured.streams(false));
+  const IndexRunResult failed = run_of(5, "Runtime error 5 (access denied: thumbs/f.jpg)\n");
+  reporter.gallery_done(2, &failed);
+  EXPECT_EQ(captured.err, "");
+  const IndexRunResult warned =
+      run_of(0,
+             "B.jpg\a\n1 files and 0 directories upcase\a\n"
+             "1 files and 0 directories plus 0 other documents found\n\n");
+  reporter.gallery_done(1, &warned);
+  EXPECT_EQ(captured.err, "");
+  const IndexRunResult quiet = run_of(0, "");
+  reporter.gallery_done(0, &quiet);
+  EXPECT_EQ(captured.err,
+            "site/a:\n"
+            "  B.jpg\n"
+            "  1 files and 0 directories upcase\n"
+            "  1 files and 0 directories plus 0 other documents found\n"
+            "site/b:\n"
+            "  Runtime error 5 (access denied: thumbs/f.jpg)\n");
+  EXPECT_EQ(reporter.finish(), 1);
+  EXPECT_EQ(captured.out, "2 galleries indexed, 0 copies made, 1 case warning, 1 failed (1.0 s)\n");
+}
+
+// --quiet keeps the blocks of failed runs only, and no summary; a run that
+// could not start or was killed says so in its block.
+TEST(Reporter, QuietKeepsTheFailures) {
+  const Tree tree = three_galleries();
+  const std::vector<copymaker::FolderPlan> no_copies;
+  Captured captured;
+  Reporter reporter(tree, no_copies, false, true, captured.streams(true));
+  IndexRunResult killed = run_of(-1, "");
+  killed.signal = 9;
+  IndexRunResult not_started;
+  not_started.start_error = "Permission denied";
+  const IndexRunResult warned = run_of(0, "B.jpg\a\n");
+  reporter.gallery_done(0, &warned);
+  reporter.gallery_done(1, &killed);
+  reporter.gallery_done(2, &not_started);
+  EXPECT_EQ(reporter.finish(), 1);
+  EXPECT_EQ(captured.err,
+            "site/a:\n"
+            "  the index program was ended by SIGKILL\n"
+            "site/b:\n"
+            "  the index program could not be started: Permission denied\n");
+  EXPECT_EQ(captured.out, "");
+}
+
+// On a terminal the progress line is drawn, and cleared before any other
+// line.
+TEST(Reporter, TheProgressLineOnATerminal) {
+  const Tree tree = three_galleries();
+  const std::vector<copymaker::FolderPlan> no_copies;
+  Captured captured;
+  Reporter reporter(tree, no_copies, false, false, captured.streams(true));
+  const IndexRunResult fine = run_of(0, "");
+  reporter.gallery_done(1, &fine);
+  EXPECT_EQ(captured.err, "\r1/3 galleries, 0 copies made, 2 s left\x1b[K");
+  captured.err.clear();
+  const IndexRunResult warned = run_of(0, "B.jpg\a\n");
+  reporter.gallery_done(0, &warned);
+  EXPECT_TRUE(captured.err.starts_with("\r\x1b[Ksite:\n  B.jpg\n")) << captured.err;
+  reporter.gallery_done(2, &fine);
+  captured.err.clear();
+  reporter.finish();
+  EXPECT_EQ(captured.err, "\r\x1b[K");
+}
+
+}  // namespace
+}  // namespace ombrelta::site
