@@ -17,8 +17,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The standard input of the runs: a pipe that stays open and never gives
+// a byte, as a terminal where nobody types. An index run that read it
+// after its case warnings would wait for ever.
+int silent_input() {
+  static int read_end = [] {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    return ends[0];  // the write end stays open, unused
+  }();
+  return read_end;
+}
+
+// Starts `program`; its standard input is /dev/null, or with `silent` the
+// silent input above.
 pid_t spawn(const std::string& program, const std::string& folder,
-            const std::vector<std::string>& args, const TempDir& io) {
+            const std::vector<std::string>& args, const TempDir& io, bool silent) {
+  const int in = silent ? silent_input() : open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int out = open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err = open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   std::vector<std::string> words{program};
@@ -29,7 +44,6 @@ pid_t spawn(const std::string& program, const std::string& folder,
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || chdir(folder.c_str()) != 0) _exit(250);
     dup2(in, 0);
     dup2(out, 1);
@@ -39,6 +53,7 @@ pid_t spawn(const std::string& program, const std::string& folder,
   }
   close(out);
   close(err);
+  if (!silent) close(in);
   return pid;
 }
 
@@ -67,7 +82,8 @@ RunResult wait_for(pid_t pid, const TempDir& io, int seconds) {
 RunResult run_program(const std::string& program, const std::string& folder,
                       const std::vector<std::string>& args, int seconds) {
   TempDir io;
-  const RunResult result = wait_for(spawn(program, folder, args, io), io, seconds);
+  const bool site = fs::path(program).filename() == "ombrelta-site";
+  const RunResult result = wait_for(spawn(program, folder, args, io, site), io, seconds);
   if (result.signal != 0) ADD_FAILURE() << program << " ended by signal " << result.signal;
   return result;
 }
@@ -78,7 +94,7 @@ RunResult run_site(const std::string& folder, const std::vector<std::string>& ar
 
 pid_t start_site(const std::string& folder, const std::vector<std::string>& args,
                  const TempDir& io) {
-  return spawn(OMBRELTA_SITE_BINARY, folder, args, io);
+  return spawn(OMBRELTA_SITE_BINARY, folder, args, io, true);
 }
 
 std::map<std::string, std::string> files_under(const std::string& root) {

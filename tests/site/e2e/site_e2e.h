@@ -19,8 +19,10 @@ struct RunResult {
   int signal = 0;   // the signal that ended it
 };
 
-// Runs `program` in `folder` with `args` and standard input from /dev/null;
-// a run longer than `seconds` is killed and fails the test.
+// Runs `program` in `folder` with `args`, standard input from /dev/null for
+// the index program; ombrelta-site gets one that never ends nor gives a
+// byte, so that a run whose index runs read it never ends. A run longer than
+// `seconds` is killed and fails the test.
 RunResult run_program(const std::string& program, const std::string& folder,
                       const std::vector<std::string>& args, int seconds = 60);
 // ombrelta-site.
