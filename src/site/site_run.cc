@@ -132,7 +132,9 @@ void SiteRun::run_job(const Schedule::Job& job) {
     done = schedule_.done(g);
     changed_.notify_all();
   }
-  if (done) reporter_.gallery_done(g, settings_.dry_run ? nullptr : &results_[g]);
+  if (!done) return;
+  reporter_.gallery_done(g, settings_.dry_run ? nullptr : &results_[g]);
+  results_[g].console = std::string();  // told: what it said is not kept
 }
 
 }  // namespace ombrelta::site

@@ -26,8 +26,9 @@ const Strings kGalleries = {
     "", "2024/", "2024/autumn/", "2024/autumn/clash/", "2024/Summer/", "2025/", "2025/winter/"};
 
 // Three levels of galleries below the root: upper-case names, a copy to
-// rename, a rename that clashes, a document, a page in a folder that is no
-// gallery; a dot folder and a linked folder to leave alone.
+// rename, a rename that clashes (in a gallery with a page of an earlier
+// run), a document, a page in a folder that is no gallery; a dot folder and
+// a linked folder to leave alone.
 void make_tree(const TempDir& dir) {
   const std::string site = dir / "site/";
   write_file(site + "index.txt", "Pictures\r\nAll our trips.\r\n");
@@ -47,6 +48,7 @@ void make_tree(const TempDir& dir) {
   write_file(site + "2024/autumn/clash/f.jpg", "picture f");
   write_file(site + "2024/autumn/clash/thumbs/m_f.jpg", "copy f");
   write_file(site + "2024/autumn/clash/thumbs/F.jpg", "other copy f");
+  write_file(site + "2024/autumn/clash/index.html", "<html><title>Clash, as it was</title></html>");
   write_file(site + "2025/index.txt", "Year 2025\r\n");
   write_file(site + "2025/plan.txt", "Where to go\r\n");
   write_file(site + "2025/winter/index.txt", "Winter\r\n");
@@ -132,11 +134,14 @@ TEST(Tree, OneRunGivesThePagesOfTheByHandDoubleRun) {
     EXPECT_NE(year.find(expected), std::string::npos) << expected << "\n" << year;
   }
   const std::string autumn = masked(after.at("site/2024/autumn/index.html"));
-  EXPECT_NE(autumn.find(row("../index.html", "Year 2024")), std::string::npos) << autumn;
-  EXPECT_EQ(autumn.find("clash/index.html"), std::string::npos) << autumn;
+  for (const std::string& expected :
+       {row("../index.html", "Year 2024"), row("clash/index.html", "Clash, as it was")}) {
+    EXPECT_NE(autumn.find(expected), std::string::npos) << expected << "\n" << autumn;
+  }
 
   // Nothing changed but the galleries' pages and the renamed copy; the
-  // failed gallery, the dot folder and the linked folder have no index page.
+  // failed gallery keeps its page, the dot folder and the linked folder
+  // have none.
   Files expected = before;
   expected["site/2024/Summer/thumbs/d.jpg"] = expected.at("site/2024/Summer/thumbs/m_d.jpg");
   expected.erase("site/2024/Summer/thumbs/m_d.jpg");
@@ -152,7 +157,6 @@ TEST(Tree, OneRunGivesThePagesOfTheByHandDoubleRun) {
     ASSERT_TRUE(std::regex_match(path, match, page)) << path << " was made";
     const std::string folder = match[1];
     EXPECT_NE(std::find(kGalleries.begin(), kGalleries.end(), folder), kGalleries.end()) << path;
-    EXPECT_NE(path, "site/2024/autumn/clash/index.html");
   }
   EXPECT_TRUE(expected.empty()) << expected.begin()->first << " is gone";
 }
