@@ -38,13 +38,21 @@ class PageFile final : public PageSink {
   PageFile& operator=(const PageFile&) = delete;
 
   // Gives the new file the permission bits, owner and group of the file it
-  // replaces; owner and group only where the process may set them.
+  // replaces; owner and group only where the process may set them. Nothing
+  // is asked of the system that the new file has already: each change
+  // costs the file system an inode update.
   void keep_owner_and_mode(const struct stat& old) {
-    if (fchown(fd_, old.st_uid, old.st_gid) != 0 && fchown(fd_, -1, old.st_gid) != 0) {
-      // Neither the owner nor the group is the run's to give: the page
-      // becomes the run's own.
+    struct stat now {};
+    if (fstat(fd_, &now) != 0) fail(windows_error(errno, Doing::kOpening), name_);
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+      if (fchown(fd_, old.st_uid, old.st_gid) != 0 && fchown(fd_, -1, old.st_gid) != 0) {
+        // Neither the owner nor the group is the run's to give: the page
+        // becomes the run's own.
+      }
     }
-    if (fchmod(fd_, old.st_mode & 0777) != 0) fail(windows_error(errno, Doing::kOpening), name_);
+    if ((now.st_mode & 07777) != (old.st_mode & 0777) && fchmod(fd_, old.st_mode & 0777) != 0) {
+      fail(windows_error(errno, Doing::kOpening), name_);
+    }
   }
 
   void write(std::string_view block) override { write_all(fd_, block, name_); }
@@ -96,10 +104,11 @@ std::unique_ptr<PageSink> PosixPlatform::create_page(std::string_view name) {
     int fd = -1;
     do {
       unfinished = unfinished_name(static_cast<std::uint32_t>(getpid()), ++page_serial_);
-      // Until its mode is set, only the run's own user may read a page that
-      // replaces a file others may not read.
+      // A page that replaces a file is made with that file's permission
+      // bits (less the umask) from the start: never readable by more users
+      // than the old page, and mostly needing no change afterwards.
       fd = open(unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                keeps_mode ? 0600 : 0666);
+                keeps_mode ? old.st_mode & 0777 : 0666);
     } while (fd < 0 && errno == EEXIST);
     if (fd < 0) fail(windows_error(errno, Doing::kOpening), name);
     try {
