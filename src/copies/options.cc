@@ -1,15 +1,12 @@
 #include "copies/options.h"
 
 #include <CLI/CLI.hpp>
-#include <sstream>
 
 #include "copymaker/copy_options.h"
 
 namespace ombrelta::copies {
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 const char* const kDescription =
     "Makes the smaller copies of the pictures in each FOLDER (default: the current folder)\n"
@@ -57,24 +54,11 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       ->check(copymaker::quiet_range(1, 1024));
   app.add_flag("-q,--quiet", options.quiet, "No progress line, notes or summary: failures only");
 
-  ParsedOptions parsed;
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    std::ostringstream out, err;
-    const int status = app.exit(error, out, err);
-    parsed.out = out.str();
-    parsed.err = err.str();
-    parsed.exit_status = status == 0 ? 0 : kUsageError;
-    return parsed;
-  }
+  if (auto early = copymaker::parse_command_line(app, argc, argv)) return *early;
   if (const std::string error = copy_options.finish(options.settings); !error.empty()) {
-    parsed.err = error + "\nRun with --help for more information.\n";
-    parsed.exit_status = kUsageError;
-    return parsed;
+    return copymaker::usage_error(error);
   }
-  parsed.options = std::move(options);
-  return parsed;
+  return options;
 }
 
 }  // namespace ombrelta::copies

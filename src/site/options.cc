@@ -1,15 +1,12 @@
 #include "site/options.h"
 
 #include <CLI/CLI.hpp>
-#include <sstream>
 
 #include "copymaker/copy_options.h"
 
 namespace ombrelta::site {
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 const char* const kDescription =
     "Indexes every gallery under ROOT (default: the current folder), ROOT included: each\n"
@@ -64,29 +61,14 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       ->check(copymaker::quiet_range(1, 1024));
   app.add_flag("-q,--quiet", options.quiet, "No progress line, notes or summary: failures only");
 
-  ParsedOptions parsed;
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    std::ostringstream out, err;
-    const int status = app.exit(error, out, err);
-    parsed.out = out.str();
-    parsed.err = err.str();
-    parsed.exit_status = status == 0 ? 0 : kUsageError;
-    return parsed;
-  }
+  if (auto early = copymaker::parse_command_line(app, argc, argv)) return *early;
   std::string error = copy_options.finish(options.settings);
   if (error.empty() && options.ombrelta.empty() && app.count("--ombrelta") > 0) {
     error = "--ombrelta: the path is empty";
   }
-  if (!error.empty()) {
-    parsed.err = error + "\nRun with --help for more information.\n";
-    parsed.exit_status = kUsageError;
-    return parsed;
-  }
+  if (!error.empty()) return copymaker::usage_error(error);
   options.copies = !no_copies;
-  parsed.options = std::move(options);
-  return parsed;
+  return options;
 }
 
 }  // namespace ombrelta::site
