@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 #include <string_view>
 
@@ -15,21 +14,12 @@
 #include "copymaker/run.h"
 #include "copymaker/signal_stop.h"
 #include "progress/stopwatch.h"
+#include "progress/write_text.h"
 
 namespace {
 
 using namespace ombrelta;
-
-// Writes all of `text`; a closed or full output is passed over, as the copies
-// matter more than the messages.
-void write_text(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+using progress::write_text;
 
 std::vector<copymaker::FolderRequest> requests(const std::vector<std::string>& folders) {
   if (folders.empty()) return {copymaker::FolderRequest{".", ""}};

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 #include <string_view>
 
@@ -13,6 +12,7 @@
 #include "copymaker/plan.h"
 #include "copymaker/signal_stop.h"
 #include "progress/stopwatch.h"
+#include "progress/write_text.h"
 #include "site/index_program.h"
 #include "site/options.h"
 #include "site/reporter.h"
@@ -22,17 +22,7 @@
 namespace {
 
 using namespace ombrelta;
-
-// Writes all of `text`; a closed or full output is passed over, as the
-// pages matter more than the messages.
-void write_text(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+using progress::write_text;
 
 // One plan per gallery, in the same order; "" or "ROOT/..." before the
 // names of its files in messages.
