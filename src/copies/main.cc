@@ -14,6 +14,7 @@
 #include "copymaker/run.h"
 #include "copymaker/signal_stop.h"
 #include "progress/stopwatch.h"
+#include "progress/streams.h"
 #include "progress/write_text.h"
 
 namespace {
@@ -53,11 +54,8 @@ int main(int argc, char** argv) {
 
   std::vector<copymaker::FolderPlan> plans =
       copymaker::plan_folders(requests(options.folders), options.settings.sizes);
-  copies::Reporter report(
-      plans, options.settings.dry_run, options.quiet,
-      copies::Streams{[](std::string_view text) { write_text(STDOUT_FILENO, text); },
-                      [](std::string_view text) { write_text(STDERR_FILENO, text); },
-                      isatty(STDERR_FILENO) == 1, [&] { return stopwatch.seconds(); }});
+  copies::Reporter report(plans, options.settings.dry_run, options.quiet,
+                          progress::standard_streams(stopwatch));
   report.folder_problems();
   copymaker::ImagingModule imaging(copymaker::imaging_module_path());
   copymaker::Run run(options.settings, imaging, report);

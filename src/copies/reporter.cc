@@ -13,7 +13,7 @@ namespace ombrelta::copies {
 using copymaker::PictureReport;
 
 Reporter::Reporter(const std::vector<copymaker::FolderPlan>& plans, bool dry_run, bool quiet,
-                   Streams streams)
+                   progress::Streams streams)
     : plans_(plans),
       quiet_(quiet),
       streams_(std::move(streams)),

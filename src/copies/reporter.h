@@ -11,16 +11,9 @@
 #include "copymaker/run.h"
 #include "progress/counts.h"
 #include "progress/display.h"
+#include "progress/streams.h"
 
 namespace ombrelta::copies {
-
-// Where the program's text goes.
-struct Streams {
-  std::function<void(std::string_view)> out;  // standard output
-  std::function<void(std::string_view)> err;  // standard error
-  bool err_is_terminal = false;
-  std::function<double()> clock;  // seconds since the start
-};
 
 // Tells the user how the run goes: the progress line; notes and failures
 // on standard error and, in a dry run, the copies to make on standard output,
@@ -29,7 +22,7 @@ struct Streams {
 class Reporter final : public copymaker::RunListener {
  public:
   Reporter(const std::vector<copymaker::FolderPlan>& plans, bool dry_run, bool quiet,
-           Streams streams);
+           progress::Streams streams);
 
   // Names the folders that cannot be read. Call it before the run.
   void folder_problems();
@@ -48,7 +41,7 @@ class Reporter final : public copymaker::RunListener {
 
   const std::vector<copymaker::FolderPlan>& plans_;
   bool quiet_;
-  Streams streams_;
+  progress::Streams streams_;
   progress::Counts counts_;
   progress::Display display_;
   bool failed_folder_ = false;

@@ -12,6 +12,7 @@
 #include "copymaker/plan.h"
 #include "copymaker/signal_stop.h"
 #include "progress/stopwatch.h"
+#include "progress/streams.h"
 #include "progress/write_text.h"
 #include "site/index_program.h"
 #include "site/options.h"
@@ -81,11 +82,8 @@ int main(int argc, char** argv) {
   const site::Tree tree = site::walk_tree(options.root, copy_folders(options.settings.sizes));
   std::vector<copymaker::FolderPlan> plans;
   if (options.copies) plans = plan_copies(tree, options.settings.sizes);
-  site::Reporter report(
-      tree, plans, options.settings.dry_run, options.quiet,
-      site::Streams{[](std::string_view text) { write_text(STDOUT_FILENO, text); },
-                    [](std::string_view text) { write_text(STDERR_FILENO, text); },
-                    isatty(STDERR_FILENO) == 1, [&] { return stopwatch.seconds(); }});
+  site::Reporter report(tree, plans, options.settings.dry_run, options.quiet,
+                        progress::standard_streams(stopwatch));
   report.walk_problems();
   copymaker::ImagingModule imaging(copymaker::imaging_module_path());
   site::IndexProgram index(program, start_mask);

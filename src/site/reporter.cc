@@ -22,7 +22,7 @@ std::string signal_name(int signal) {
 }  // namespace
 
 Reporter::Reporter(const Tree& tree, const std::vector<copymaker::FolderPlan>& plans, bool dry_run,
-                   bool quiet, Streams streams)
+                   bool quiet, progress::Streams streams)
     : tree_(tree),
       plans_(plans),
       quiet_(quiet),

@@ -13,18 +13,11 @@
 #include "copymaker/report_lines.h"
 #include "progress/display.h"
 #include "progress/gallery_lines.h"
+#include "progress/streams.h"
 #include "site/index_program.h"
 #include "site/tree_walk.h"
 
 namespace ombrelta::site {
-
-// Where the program's text goes.
-struct Streams {
-  std::function<void(std::string_view)> out;  // standard output
-  std::function<void(std::string_view)> err;  // standard error
-  bool err_is_terminal = false;
-  std::function<double()> clock;  // seconds since the start
-};
 
 // Tells the user how the run goes: the progress line; for each gallery, in
 // walk order once it is done, the notes and failures of its copies and the
@@ -35,7 +28,7 @@ class Reporter {
  public:
   // `plans`: one per gallery, or none when no copies are made.
   Reporter(const Tree& tree, const std::vector<copymaker::FolderPlan>& plans, bool dry_run,
-           bool quiet, Streams streams);
+           bool quiet, progress::Streams streams);
 
   // Names the folders the walk could not look into. Call it before the run.
   void walk_problems();
@@ -63,7 +56,7 @@ class Reporter {
   const Tree& tree_;
   const std::vector<copymaker::FolderPlan>& plans_;
   bool quiet_;
-  Streams streams_;
+  progress::Streams streams_;
   progress::GalleryCounts counts_;
   progress::Display display_;
   bool failed_folder_ = false;

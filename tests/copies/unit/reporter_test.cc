@@ -33,9 +33,10 @@ PictureReport report(std::size_t folder, std::size_t picture, PictureReport::Out
 
 struct Output {
   std::string out, err;
-  Streams streams(bool terminal = false) {
-    return Streams{[this](std::string_view t) { out += t; },
-                   [this](std::string_view t) { err += t; }, terminal, [] { return 2.0; }};
+  progress::Streams streams(bool terminal = false) {
+    return progress::Streams{[this](std::string_view t) { out += t; },
+                             [this](std::string_view t) { err += t; }, terminal,
+                             [] { return 2.0; }};
   }
 };
 

@@ -28,9 +28,10 @@ IndexRunResult run_of(int status, const std::string& said) {
 
 struct Captured {
   std::string out, err;
-  Streams streams(bool terminal) {
-    return Streams{[this](std::string_view t) { out += t; },
-                   [this](std::string_view t) { err += t; }, terminal, [] { return 1.0; }};
+  progress::Streams streams(bool terminal) {
+    return progress::Streams{[this](std::string_view t) { out += t; },
+                             [this](std::string_view t) { err += t; }, terminal,
+                             [] { return 1.0; }};
   }
 };
 
