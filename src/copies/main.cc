@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <string_view>
 
 #include "copies/options.h"
@@ -43,14 +42,7 @@ int main(int argc, char** argv) {
   if (!parsed.options) return parsed.exit_status;
   const copies::Options& options = *parsed.options;
 
-  std::mutex stop_mutex;
-  copymaker::Run* running = nullptr;
-  copies::Reporter* reporter = nullptr;
-  const copymaker::SignalStop signals([&](int signal) {
-    const std::lock_guard lock(stop_mutex);
-    if (running != nullptr) running->stop();
-    if (reporter != nullptr) reporter->stopped(signal);
-  });
+  copymaker::SignalStop signals;  // before any other thread
 
   std::vector<copymaker::FolderPlan> plans =
       copymaker::plan_folders(requests(options.folders), options.settings.sizes);
@@ -59,17 +51,10 @@ int main(int argc, char** argv) {
   report.folder_problems();
   copymaker::ImagingModule imaging(copymaker::imaging_module_path());
   copymaker::Run run(options.settings, imaging, report);
-  {
-    const std::lock_guard lock(stop_mutex);
-    running = &run;
-    reporter = &report;
-  }
-  run.execute(plans);
-  {
-    const std::lock_guard lock(stop_mutex);
-    running = nullptr;
-    reporter = nullptr;
-  }
-  signals.await_end();
+  signals.stoppable([&] { run.execute(plans); },
+                    [&](int signal) {
+                      run.stop();
+                      report.stopped(signal);
+                    });
   return report.finish();
 }

@@ -23,7 +23,7 @@ sigset_t stop_signals() {
 
 }  // namespace
 
-SignalStop::SignalStop(std::function<void(int)> on_signal) : on_signal_(std::move(on_signal)) {
+SignalStop::SignalStop() {
   const sigset_t set = stop_signals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signals_ = signalfd(-1, &set, SFD_CLOEXEC);
@@ -43,7 +43,18 @@ SignalStop::~SignalStop() {
   close(wake_);
 }
 
-void SignalStop::await_end() const {
+void SignalStop::stoppable(const std::function<void()>& work,
+                           const std::function<void(int)>& stop) {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = &stop;
+  }
+  work();
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = nullptr;
+  }
+  // Stopped by a signal: this object's thread ends the process by it.
   if (!caught_) return;
   for (;;) pause();
 }
@@ -60,7 +71,10 @@ void SignalStop::wait() {
     if (read(signals_, &info, sizeof info) != sizeof info) continue;
     const int signal = static_cast<int>(info.ssi_signo);
     caught_ = true;
-    on_signal_(signal);
+    {
+      const std::lock_guard lock(mutex_);
+      if (stop_ != nullptr) (*stop_)(signal);
+    }
     // Dies of the signal: the caller sees how the program ended.
     ::signal(signal, SIG_DFL);
     sigset_t set;

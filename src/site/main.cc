@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <string_view>
 
 #include "copymaker/imaging_module.h"
@@ -70,14 +69,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::mutex stop_mutex;
-  site::SiteRun* running = nullptr;
-  site::Reporter* reporter = nullptr;
-  const copymaker::SignalStop signals([&](int signal) {
-    const std::lock_guard lock(stop_mutex);
-    if (running != nullptr) running->stop(signal);
-    if (reporter != nullptr) reporter->stopped(signal);
-  });
+  copymaker::SignalStop signals;  // before any other thread
 
   const site::Tree tree = site::walk_tree(options.root, copy_folders(options.settings.sizes));
   std::vector<copymaker::FolderPlan> plans;
@@ -88,17 +80,10 @@ int main(int argc, char** argv) {
   copymaker::ImagingModule imaging(copymaker::imaging_module_path());
   site::IndexProgram index(program, start_mask);
   site::SiteRun run(tree, plans, options.settings, imaging, index, report);
-  {
-    const std::lock_guard lock(stop_mutex);
-    running = &run;
-    reporter = &report;
-  }
-  run.execute();
-  {
-    const std::lock_guard lock(stop_mutex);
-    running = nullptr;
-    reporter = nullptr;
-  }
-  signals.await_end();
+  signals.stoppable([&] { run.execute(); },
+                    [&](int signal) {
+                      run.stop(signal);
+                      report.stopped(signal);
+                    });
   return report.finish();
 }
