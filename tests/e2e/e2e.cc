@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <utility>
+
+#include "support/child.h"
 
 namespace ombrelta::e2e {
 
@@ -87,19 +87,11 @@ pid_t start(const std::string& folder, const std::vector<std::string>& args,
 }
 
 // Waits for `pid` at most `seconds`, then kills it; its wait status, or
-// nothing when it was killed at the deadline.
+// nothing when it was killed at the deadline. A sanitizer report fails the
+// test.
 std::optional<int> finish(pid_t pid, int seconds) {
-  int wstatus = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == kSanitizerExit)
+  const auto wstatus = testing::wait_for_child(pid, seconds);
+  if (wstatus && WIFEXITED(*wstatus) && WEXITSTATUS(*wstatus) == kSanitizerExit)
     ADD_FAILURE() << "sanitizer report";
   return wstatus;
 }

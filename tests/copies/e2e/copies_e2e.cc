@@ -2,16 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <stdexcept>
-#include <thread>
 #include <vips/vips8>
+
+#include "support/child.h"
 
 namespace ombrelta::copies::e2e {
 
@@ -21,42 +19,25 @@ pid_t spawn(const std::string& program, const std::string& folder,
             const std::vector<std::string>& args, int out, int err) {
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || chdir(folder.c_str()) != 0) _exit(250);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execv(argv[0], argv.data());
-    _exit(251);
-  }
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid = ombrelta::testing::start_child(words, folder, in, out, err);
+  if (in >= 0) close(in);
   return pid;
 }
 
 RunResult wait_and_read(pid_t pid, int seconds, const TempDir* io) {
-  int wstatus = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   RunResult result;
-  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      ADD_FAILURE() << "the run took longer than " << seconds << " s";
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto wstatus = ombrelta::testing::wait_for_child(pid, seconds);
+  if (!wstatus) {
+    ADD_FAILURE() << "the run took longer than " << seconds << " s";
+    return result;
   }
   if (io != nullptr) {
     result.out = ombrelta::testing::read_file(*io / "out");
     result.err = ombrelta::testing::read_file(*io / "err");
   }
-  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(*wstatus)) result.signal = WTERMSIG(*wstatus);
+  if (WIFEXITED(*wstatus)) result.status = WEXITSTATUS(*wstatus);
   if (result.status == kSanitizerExit) ADD_FAILURE() << "sanitizer report:\n" << result.err;
   return result;
 }

@@ -2,14 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
+
+#include "support/child.h"
 
 namespace ombrelta::site::e2e {
 
@@ -38,19 +37,7 @@ pid_t spawn(const std::string& program, const std::string& folder,
   const int err = open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (in < 0 || chdir(folder.c_str()) != 0) _exit(250);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execv(argv[0], argv.data());
-    _exit(251);
-  }
+  const pid_t pid = ombrelta::testing::start_child(words, folder, in, out, err);
   close(out);
   close(err);
   if (!silent) close(in);
@@ -60,22 +47,16 @@ pid_t spawn(const std::string& program, const std::string& folder,
 }  // namespace
 
 RunResult wait_for(pid_t pid, const TempDir& io, int seconds) {
-  int wstatus = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   RunResult result;
-  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      ADD_FAILURE() << "the run took longer than " << seconds << " s";
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto wstatus = ombrelta::testing::wait_for_child(pid, seconds);
+  if (!wstatus) {
+    ADD_FAILURE() << "the run took longer than " << seconds << " s";
+    return result;
   }
   result.out = ombrelta::testing::read_file(io / "out");
   result.err = ombrelta::testing::read_file(io / "err");
-  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(*wstatus)) result.signal = WTERMSIG(*wstatus);
+  if (WIFEXITED(*wstatus)) result.status = WEXITSTATUS(*wstatus);
   return result;
 }
 
