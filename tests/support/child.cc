@@ -1,5 +1,6 @@
 #include "support/child.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,29 @@ std::optional<int> wait_for_child(pid_t pid, int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return wstatus;
+}
+
+ChildRun wait_and_read(pid_t pid, int seconds, const TempDir* io) {
+  ChildRun run;
+  const auto wstatus = wait_for_child(pid, seconds);
+  if (!wstatus) {
+    ADD_FAILURE() << "the run took longer than " << seconds << " s";
+    return run;
+  }
+  if (io != nullptr) {
+    run.out = read_file(*io / "out");
+    run.err = read_file(*io / "err");
+  }
+  if (WIFSIGNALED(*wstatus)) run.signal = WTERMSIG(*wstatus);
+  if (WIFEXITED(*wstatus)) run.status = WEXITSTATUS(*wstatus);
+  return run;
+}
+
+std::string summary(const ChildRun& run) {
+  const std::size_t time = run.out.rfind(" (");
+  EXPECT_NE(time, std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with(" s)\n")) << run.out;
+  return time == std::string::npos ? run.out : run.out.substr(0, time);
 }
 
 }  // namespace ombrelta::testing

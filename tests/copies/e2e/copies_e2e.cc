@@ -2,14 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <vips/vips8>
-
-#include "support/child.h"
 
 namespace ombrelta::copies::e2e {
 
@@ -25,19 +22,9 @@ pid_t spawn(const std::string& program, const std::string& folder,
   return pid;
 }
 
-RunResult wait_and_read(pid_t pid, int seconds, const TempDir* io) {
-  RunResult result;
-  const auto wstatus = ombrelta::testing::wait_for_child(pid, seconds);
-  if (!wstatus) {
-    ADD_FAILURE() << "the run took longer than " << seconds << " s";
-    return result;
-  }
-  if (io != nullptr) {
-    result.out = ombrelta::testing::read_file(*io / "out");
-    result.err = ombrelta::testing::read_file(*io / "err");
-  }
-  if (WIFSIGNALED(*wstatus)) result.signal = WTERMSIG(*wstatus);
-  if (WIFEXITED(*wstatus)) result.status = WEXITSTATUS(*wstatus);
+// As wait_and_read() does; a sanitizer report fails the test.
+RunResult wait_for_run(pid_t pid, int seconds, const TempDir* io) {
+  const RunResult result = ombrelta::testing::wait_and_read(pid, seconds, io);
   if (result.status == kSanitizerExit) ADD_FAILURE() << "sanitizer report:\n" << result.err;
   return result;
 }
@@ -52,7 +39,7 @@ RunResult run_program(const std::string& program, const std::string& folder,
   const pid_t pid = spawn(program, folder, args, out, err);
   close(out);
   close(err);
-  const RunResult result = wait_and_read(pid, seconds, &io);
+  const RunResult result = wait_for_run(pid, seconds, &io);
   if (result.signal != 0) ADD_FAILURE() << program << " ended by signal " << result.signal;
   return result;
 }
@@ -68,7 +55,7 @@ pid_t start_copies(const std::string& folder, const std::vector<std::string>& ar
   return pid;
 }
 
-RunResult wait_for(pid_t pid, int seconds) { return wait_and_read(pid, seconds, nullptr); }
+RunResult wait_for(pid_t pid, int seconds) { return wait_for_run(pid, seconds, nullptr); }
 
 void copy_fixture(const std::string& name, const std::string& path) {
   ombrelta::testing::write_file(

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child.h"
 #include "support/files.h"
 
 namespace ombrelta::copies::e2e {
@@ -15,12 +16,8 @@ using ombrelta::testing::TempDir;
 // programs ends with it.
 inline constexpr int kSanitizerExit = 86;
 
-struct RunResult {
-  std::string out;  // standard output
-  std::string err;  // standard error
-  int status = -1;  // exit status; -1 when ended by a signal
-  int signal = 0;   // the signal that ended it
-};
+using RunResult = ombrelta::testing::ChildRun;
+using ombrelta::testing::summary;
 
 // Runs `program` (default: ombrelta-copies) in `folder` with `args` and
 // standard input from /dev/null. A run longer than `seconds` is killed.

@@ -31,14 +31,6 @@ class Runs : public ::testing::Test {
   TempDir dir_;
 };
 
-// The summary line without its time, which varies.
-std::string summary(const RunResult& run) {
-  const std::size_t time = run.out.rfind(" (");
-  EXPECT_NE(time, std::string::npos) << run.out;
-  EXPECT_TRUE(run.out.ends_with(" s)\n")) << run.out;
-  return time == std::string::npos ? run.out : run.out.substr(0, time);
-}
-
 struct Stamp {
   ino_t inode;
   timespec mtime, ctime;

@@ -2,13 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
-
-#include "support/child.h"
 
 namespace ombrelta::site::e2e {
 
@@ -47,17 +44,7 @@ pid_t spawn(const std::string& program, const std::string& folder,
 }  // namespace
 
 RunResult wait_for(pid_t pid, const TempDir& io, int seconds) {
-  RunResult result;
-  const auto wstatus = ombrelta::testing::wait_for_child(pid, seconds);
-  if (!wstatus) {
-    ADD_FAILURE() << "the run took longer than " << seconds << " s";
-    return result;
-  }
-  result.out = ombrelta::testing::read_file(io / "out");
-  result.err = ombrelta::testing::read_file(io / "err");
-  if (WIFSIGNALED(*wstatus)) result.signal = WTERMSIG(*wstatus);
-  if (WIFEXITED(*wstatus)) result.status = WEXITSTATUS(*wstatus);
-  return result;
+  return ombrelta::testing::wait_and_read(pid, seconds, &io);
 }
 
 RunResult run_program(const std::string& program, const std::string& folder,
@@ -91,13 +78,6 @@ std::map<std::string, std::string> files_under(const std::string& root) {
     }
   }
   return files;
-}
-
-std::string summary(const RunResult& run) {
-  const std::size_t time = run.out.rfind(" (");
-  EXPECT_NE(time, std::string::npos) << run.out;
-  EXPECT_TRUE(run.out.ends_with(" s)\n")) << run.out;
-  return time == std::string::npos ? run.out : run.out.substr(0, time);
 }
 
 void write_index_program(const std::string& path, const std::string& body) {

@@ -6,18 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "support/child.h"
 #include "support/files.h"
 
 namespace ombrelta::site::e2e {
 
 using ombrelta::testing::TempDir;
 
-struct RunResult {
-  std::string out;  // standard output
-  std::string err;  // standard error
-  int status = -1;  // exit status; -1 when ended by a signal
-  int signal = 0;   // the signal that ended it
-};
+using RunResult = ombrelta::testing::ChildRun;
+using ombrelta::testing::summary;
 
 // Runs `program` in `folder` with `args`, standard input from /dev/null for
 // the index program; ombrelta-site gets one that never ends nor gives a
@@ -37,9 +34,6 @@ RunResult wait_for(pid_t pid, const TempDir& io, int seconds = 60);
 // Every file under `root` (folders, links and what is under them left
 // out), by its path below `root`, with its bytes.
 std::map<std::string, std::string> files_under(const std::string& root);
-
-// The summary line without its time, which varies.
-std::string summary(const RunResult& run);
 
 // A shell script at `path` that runs as the index program: `body`, then the
 // real ombrelta.
