@@ -4,6 +4,9 @@
 // browser is a failure.
 import fs from 'node:fs';
 import path from 'node:path';
+import { after, before } from 'node:test';
+
+import { scratchFolder } from './sample_site.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
 const CHROMIUM_FLAGS = [
@@ -19,7 +22,7 @@ const CHROMIUM_FLAGS = [
 ];
 
 // playwright-core's Chromium driver; exits the test when it cannot be had.
-export async function loadBrowserDriver() {
+async function loadBrowserDriver() {
   const missing = [];
   if (!fs.existsSync(CHROMIUM)) missing.push(`${CHROMIUM} (apt-get install chromium)`);
   let driver = null;
@@ -41,11 +44,34 @@ export async function loadBrowserDriver() {
 }
 
 // A browser with its own profile in `profile`, pages of 800 x 600.
-export function launchBrowser(driver, profile) {
+function launchBrowser(driver, profile) {
   return driver.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
     args: CHROMIUM_FLAGS,
     viewport: { width: 800, height: 600 },
   });
+}
+
+// The browser of a test file, set up around its tests: before them,
+// `generate()` makes what they look at (an object whose `root` is the
+// scratch folder it is in) and the browser starts with a profile of its own;
+// after them the browser closes and the scratch folders go, those the tests
+// add to `scratch` too. Exits the test when the browser cannot be had. Its
+// `made` and `context` are set once the tests run.
+export async function browserSession(generate) {
+  const driver = await loadBrowserDriver();
+  const session = { made: undefined, context: undefined, scratch: [] };
+  before(async () => {
+    session.made = generate();
+    session.scratch.push(session.made.root);
+    const profile = scratchFolder('ombrelta-chromium-');
+    session.scratch.push(profile);
+    session.context = await launchBrowser(driver, profile);
+  });
+  after(async () => {
+    await session.context?.close();
+    for (const folder of session.scratch) fs.rmSync(folder, { recursive: true, force: true });
+  });
+  return session;
 }

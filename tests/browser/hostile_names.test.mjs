@@ -6,45 +6,28 @@
 //
 // Needs Debian's chromium and `npm ci` in this folder (see browser.mjs).
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser, loadBrowserDriver } from './browser.mjs';
+import { browserSession } from './browser.mjs';
 import { checkPage, checkSample, slidePage } from './check_pages.mjs';
 import { generateHostileSite, HOSTILE, LONG_NAME } from './hostile_site.mjs';
-import { brokenCopy, scratchFolder } from './sample_site.mjs';
+import { brokenCopy } from './sample_site.mjs';
 
 const [binary] = process.argv.slice(2).map((arg) => path.resolve(arg));
 if (!binary) {
   console.error('usage: node hostile_names.test.mjs OMBRELTA_BINARY');
   process.exit(2);
 }
-const driver = await loadBrowserDriver();
 
-let context;
-let site;
-const scratch = [];
+const session = await browserSession(() => generateHostileSite(binary));
 
 // The site is the folder itself: nothing may lead out of it.
-const expected = () => ({ ...HOSTILE, tree: site.gallery });
-
-before(async () => {
-  site = generateHostileSite(binary);
-  scratch.push(site.root);
-  const profile = scratchFolder('ombrelta-chromium-');
-  scratch.push(profile);
-  context = await launchBrowser(driver, profile);
-});
-
-after(async () => {
-  await context?.close();
-  for (const folder of scratch) fs.rmSync(folder, { recursive: true, force: true });
-});
+const expected = () => ({ ...HOSTILE, tree: session.made.gallery });
 
 test('every picture and link of a folder of hostile names leads to its own file', async () => {
-  const problems = await checkSample(context, site.gallery, expected());
-  assert.deepEqual(problems, [], `console of the run:\n${site.console}`);
+  const problems = await checkSample(session.context, session.made.gallery, expected());
+  assert.deepEqual(problems, [], `console of the run:\n${session.made.console}`);
 });
 
 // Each control puts back one link as it was written raw (or cut): the checks
@@ -83,9 +66,9 @@ const RAW_LINKS = [
 
 for (const raw of RAW_LINKS) {
   test(`a raw link (${raw.to} in ${raw.page}) fails the checks`, async () => {
-    const copy = brokenCopy(site, raw.page, raw.from, raw.to);
-    scratch.push(copy.root);
-    const problems = await checkPage(context, copy.gallery, raw.page, copy.gallery);
+    const copy = brokenCopy(session.made, raw.page, raw.from, raw.to);
+    session.scratch.push(copy.root);
+    const problems = await checkPage(session.context, copy.gallery, raw.page, copy.gallery);
     assert.ok(
       problems.some((problem) => problem.includes(raw.caught)),
       `expected a problem naming ${raw.caught}, got: ${JSON.stringify(problems)}`,

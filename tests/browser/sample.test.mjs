@@ -12,12 +12,12 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import { launchBrowser, loadBrowserDriver } from './browser.mjs';
+import { browserSession } from './browser.mjs';
 import { checkSample, slidePage } from './check_pages.mjs';
-import { brokenCopy, generateSample, scratchFolder } from './sample_site.mjs';
+import { brokenCopy, generateSample } from './sample_site.mjs';
 
 const [binary, examples, screenshots = 'screenshots', copies] = process.argv.slice(2).map((arg) => path.resolve(arg));
 
@@ -37,28 +37,12 @@ if (!binary || !examples) {
   console.error('usage: node sample.test.mjs OMBRELTA_BINARY EXAMPLES_FOLDER [SCREENSHOT_FOLDER [COPIES_BINARY]]');
   process.exit(2);
 }
-const driver = await loadBrowserDriver();
 
-let context;
-let sample;
-const scratch = [];
-
-before(async () => {
-  sample = generateSample(binary, examples, copies);
-  scratch.push(sample.root);
-  const profile = scratchFolder('ombrelta-chromium-');
-  scratch.push(profile);
-  context = await launchBrowser(driver, profile);
-});
-
-after(async () => {
-  await context?.close();
-  for (const folder of scratch) fs.rmSync(folder, { recursive: true, force: true });
-});
+const session = await browserSession(() => generateSample(binary, examples, copies));
 
 test('the generated sample passes every check in Chromium', async () => {
-  const problems = await checkSample(context, sample.gallery, SAMPLE);
-  assert.deepEqual(problems, [], `console of the run:\n${sample.console}`);
+  const problems = await checkSample(session.context, session.made.gallery, SAMPLE);
+  assert.deepEqual(problems, [], `console of the run:\n${session.made.console}`);
 });
 
 // Each control breaks one link of a copy by its letter case only: the checks
@@ -72,9 +56,9 @@ const BROKEN_LINKS = [
 
 for (const broken of BROKEN_LINKS) {
   test(`a wrong-case link (${broken.to} in ${broken.page}) fails the checks`, async () => {
-    const copy = brokenCopy(sample, broken.page, broken.from, broken.to);
-    scratch.push(copy.root);
-    const problems = await checkSample(context, copy.gallery, SAMPLE);
+    const copy = brokenCopy(session.made, broken.page, broken.from, broken.to);
+    session.scratch.push(copy.root);
+    const problems = await checkSample(session.context, copy.gallery, SAMPLE);
     assert.ok(
       problems.some((problem) => problem.includes(broken.caught)),
       `expected a problem naming ${broken.caught}, got: ${JSON.stringify(problems)}`,
@@ -84,14 +68,14 @@ for (const broken of BROKEN_LINKS) {
 
 test('screenshots of the index page and of a slideshow page', async () => {
   fs.mkdirSync(screenshots, { recursive: true });
-  const page = await context.newPage();
+  const page = await session.context.newPage();
   try {
-    await page.goto(pathToFileURL(path.join(sample.gallery, 'index.html')).href);
+    await page.goto(pathToFileURL(path.join(session.made.gallery, 'index.html')).href);
     await page.screenshot({ path: path.join(screenshots, 'sample-index.png'), fullPage: true });
     // The slideshow shows the medium copy, 1600 px wide: the page is zoomed
     // out to 40 %, as a reader would, to show all of it.
     await page.setViewportSize({ width: 660, height: 460 });
-    await page.goto(pathToFileURL(path.join(sample.gallery, slidePage(2))).href);
+    await page.goto(pathToFileURL(path.join(session.made.gallery, slidePage(2))).href);
     await page.evaluate(() => {
       document.body.style.zoom = '0.4';
     });

@@ -11,19 +11,18 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import { launchBrowser, loadBrowserDriver } from './browser.mjs';
+import { browserSession } from './browser.mjs';
 import { checkSample, checkShownPage, follow } from './check_pages.mjs';
-import { inScratchFolder, scratchFolder } from './sample_site.mjs';
+import { inScratchFolder } from './sample_site.mjs';
 
 const [site, examples] = process.argv.slice(2).map((arg) => path.resolve(arg));
 if (!site || !examples) {
   console.error('usage: node site.test.mjs OMBRELTA_SITE_BINARY EXAMPLES_FOLDER');
   process.exit(2);
 }
-const driver = await loadBrowserDriver();
 
 // Three levels, each gallery with pictures of the bundled sample.
 const GALLERIES = [
@@ -64,22 +63,7 @@ function generateTree(byHand = false) {
   });
 }
 
-let context;
-let made;
-const scratch = [];
-
-before(async () => {
-  made = generateTree();
-  scratch.push(made.root);
-  const profile = scratchFolder('ombrelta-chromium-');
-  scratch.push(profile);
-  context = await launchBrowser(driver, profile);
-});
-
-after(async () => {
-  await context?.close();
-  for (const folder of scratch) fs.rmSync(folder, { recursive: true, force: true });
-});
+const session = await browserSession(() => generateTree());
 
 // Checks the page shown now: its heading, its pictures and links.
 async function checkGallery(page, tree, gallery, problems) {
@@ -95,7 +79,7 @@ async function checkGallery(page, tree, gallery, problems) {
 // returns the problems met.
 async function walkDownAndUp(tree) {
   const problems = [];
-  const page = await context.newPage();
+  const page = await session.context.newPage();
   try {
     await page.goto(pathToFileURL(path.join(tree, 'index.html')).href);
     await checkGallery(page, tree, GALLERIES[0], problems);
@@ -115,14 +99,15 @@ async function walkDownAndUp(tree) {
 }
 
 test('the table links lead down to a leaf gallery and back up', async () => {
-  assert.deepEqual(await walkDownAndUp(made.tree), [], `console of the run:\n${made.console}`);
+  const { tree, console } = session.made;
+  assert.deepEqual(await walkDownAndUp(tree), [], `console of the run:\n${console}`);
 });
 
 // The control: one pass of the index program by hand, root first, leaves
 // the root's table without the page of 2024, made after it.
 test('one pass by hand leaves a table without the pages made after it', async () => {
   const byHand = generateTree(true);
-  scratch.push(byHand.root);
+  session.scratch.push(byHand.root);
   const problems = await walkDownAndUp(byHand.tree);
   assert.ok(
     problems.some((problem) => problem.includes('0 links labelled 2024/index.html')),
@@ -131,13 +116,13 @@ test('one pass by hand leaves a table without the pages made after it', async ()
 });
 
 test("the leaf gallery's page and slideshow", async () => {
-  const problems = await checkSample(context, path.join(made.tree, '2024/coast'), {
+  const problems = await checkSample(session.context, path.join(session.made.tree, '2024/coast'), {
     pictures: 3,
     heading: 'Along the coast',
     tableLinks: ['zdia0001.html', '../index.html'],
     thumbnailHeight: 160,
     portraits: ['thumbs/pier.jpg'],
-    tree: made.tree,
+    tree: session.made.tree,
   });
-  assert.deepEqual(problems, [], `console of the run:\n${made.console}`);
+  assert.deepEqual(problems, [], `console of the run:\n${session.made.console}`);
 });
