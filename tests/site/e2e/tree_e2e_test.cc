@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/site_e2e.h"
@@ -61,14 +63,64 @@ void make_tree(const TempDir& dir) {
   ASSERT_EQ(symlink("../outside", (site + "linked").c_str()), 0);
 }
 
+bool all_digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `text` at `at` starts with cells of a date, a time, "size" and a
+// number; their length when it does, else 0.
+std::size_t stamp_cells(const std::string& text, std::size_t at) {
+  std::size_t end = at;
+  for (const char* shape : {"date", "time", "size", "number"}) {
+    if (text.compare(end, 4, "<td>") != 0) return 0;
+    const std::size_t close = text.find("</td>", end + 4);
+    if (close == std::string::npos) return 0;
+    const std::string_view cell(text.data() + end + 4, close - end - 4);
+    const std::string_view kind(shape);
+    const bool fits = kind == "date" ? cell.size() == 8 && all_digits(cell)
+                      : kind == "time"
+                          ? cell.size() == 5 && cell[2] == ':' && all_digits(cell.substr(0, 2)) &&
+                                all_digits(cell.substr(3))
+                      : kind == "size" ? cell == "size"
+                                       : all_digits(cell);
+    if (!fits) return 0;
+    end = close + 5;
+  }
+  return end - at;
+}
+
 // The date, time and size cells of linked pages, and the time of the
 // footer, which tell when each page was written.
-std::string masked(const std::string& page) {
-  static const std::regex linked_page(
-      R"((href="[^"]*\.htm[^"]*">[^<]*</a></td><td>[^<]*</td>)<td>\d{8}</td><td>\d\d:\d\d</td><td>size</td><td>\d+</td>)");
-  static const std::regex footer(R"( - <i>\d{8} \d\d:\d\d</i>)");
-  return std::regex_replace(std::regex_replace(page, linked_page, "$1<td>DATE TIME SIZE</td>"),
-                            footer, " - <i>TIME</i>");
+std::string masked(std::string page) {
+  for (std::size_t at = page.find("<td><a href=\""); at != std::string::npos;
+       at = page.find("<td><a href=\"", at + 1)) {
+    const std::size_t link_end = page.find("</a></td><td>", at);
+    if (link_end == std::string::npos) break;
+    const std::string_view link(page.data() + at, link_end - at);
+    if (link.find(".htm") == std::string_view::npos) continue;
+    const std::size_t title_end = page.find("</td>", link_end + 13);
+    if (title_end == std::string::npos) break;
+    const std::size_t cells = title_end + 5;
+    if (const std::size_t length = stamp_cells(page, cells); length > 0)
+      page.replace(cells, length, "<td>DATE TIME SIZE</td>");
+  }
+  const std::size_t footer = page.rfind(" - <i>");
+  if (footer != std::string::npos && page.compare(footer + 20, 4, "</i>") == 0)
+    page.replace(footer, 24, " - <i>TIME</i>");
+  return page;
+}
+
+// The folder of a page the run made ("" for the root, else "a/b/"), or
+// nothing when `path` is no page of a gallery under site/.
+std::optional<std::string> page_folder(const std::string& path) {
+  if (!path.starts_with("site/")) return std::nullopt;
+  const std::size_t slash = path.rfind('/');
+  const std::string name = path.substr(slash + 1);
+  const bool slide = name.size() == 13 && name.starts_with("zdia") &&
+                     all_digits(std::string_view(name).substr(4, 4)) && name.ends_with(".html");
+  if (name != "index.html" && !slide) return std::nullopt;
+  return path.substr(5, slash + 1 - 5);
 }
 
 Files masked_pages(Files files) {
@@ -145,7 +197,6 @@ TEST(Tree, OneRunGivesThePagesOfTheByHandDoubleRun) {
   Files expected = before;
   expected["site/2024/Summer/thumbs/d.jpg"] = expected.at("site/2024/Summer/thumbs/m_d.jpg");
   expected.erase("site/2024/Summer/thumbs/m_d.jpg");
-  static const std::regex page(R"(site/(.*/)?(index|zdia\d{4})\.html)");
   for (const auto& [path, bytes] : after) {
     const auto old = expected.find(path);
     if (old != expected.end()) {
@@ -153,10 +204,9 @@ TEST(Tree, OneRunGivesThePagesOfTheByHandDoubleRun) {
       expected.erase(old);
       continue;
     }
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(path, match, page)) << path << " was made";
-    const std::string folder = match[1];
-    EXPECT_NE(std::find(kGalleries.begin(), kGalleries.end(), folder), kGalleries.end()) << path;
+    const std::optional<std::string> folder = page_folder(path);
+    ASSERT_TRUE(folder) << path << " was made";
+    EXPECT_NE(std::find(kGalleries.begin(), kGalleries.end(), *folder), kGalleries.end()) << path;
   }
   EXPECT_TRUE(expected.empty()) << expected.begin()->first << " is gone";
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ TEST(TreeWalk, GalleriesInWalkOrderWithTheirParents) {
                root + "/b/y/z/w 4 <- " + root + "/b/y/z", root + "/B2 1 <- " + root,
                root + "/c d 1 <- " + root, root + "/Zed 1 <- " + root, root + "/_u 1 <- " + root}));
   // The current folder: shown by paths below it.
-  const std::string old = get_current_dir_name();
+  const std::string old = std::filesystem::current_path();
   ASSERT_EQ(chdir(root.c_str()), 0);
   const Tree here = walk_tree("", {});
   ASSERT_EQ(chdir(old.c_str()), 0);
