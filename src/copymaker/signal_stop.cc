@@ -14,10 +14,17 @@ namespace ombrelta::copymaker {
 
 namespace {
 
+// The stop signals the program was not started ignoring: a run under nohup,
+// or put in the background by a script, goes on when they come, as the
+// caller asked.
 sigset_t stop_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, signal);
+  }
   return set;
 }
 

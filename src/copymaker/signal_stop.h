@@ -7,7 +7,8 @@
 
 namespace ombrelta::copymaker {
 
-// SIGINT, SIGTERM and SIGHUP, handled on a thread of their own: the first
+// SIGINT, SIGTERM and SIGHUP (those not ignored when the program started,
+// which stay ignored), handled on a thread of their own: the first
 // one stops the work under way, if any (see stoppable()), then ends the
 // process by that same signal, as if it had not been caught. Make it before
 // any other thread: the signals are blocked in the threads started after it,

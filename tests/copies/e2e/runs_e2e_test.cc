@@ -203,6 +203,27 @@ TEST_F(Runs, ASignalLeavesNoUnfinishedFile) {
   }
 }
 
+// A signal ignored when the run started (nohup, a script's background job)
+// stays ignored: the run goes on to its end.
+TEST_F(Runs, ASignalIgnoredAtTheStartIsIgnored) {
+  many_pictures(pics(), 12);
+  struct sigaction ignore {
+  }, old_hup{}, old_int{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &old_hup);
+  sigaction(SIGINT, &ignore, &old_int);
+  const pid_t pid = start_copies(pics(), {"-j", "1", "--copy", "thumbs=h160"});
+  sigaction(SIGHUP, &old_hup, nullptr);
+  sigaction(SIGINT, &old_int, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(pid, SIGHUP);
+  kill(pid, SIGINT);
+  const RunResult run = wait_for(pid);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(names_in(pics("thumbs")).size(), 13u);
+}
+
 // A kill leaves no half copy under a copy's name; the next run removes what
 // it left.
 TEST_F(Runs, AKillAtAnyMomentNeverLeavesABrokenCopy) {
