@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 
 namespace ombrelta::stop_signals {
 
@@ -13,21 +11,9 @@ namespace {
 
 constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// A name kept for the handlers. A run writes at most two pages at a time
-// (the index page and one slideshow page).
-struct Slot {
-  std::atomic<bool> used{false};
-  char name[64] = {};
-};
-static_assert(std::atomic<bool>::is_always_lock_free, "the handlers read the flags");
-
-// The handlers can reach nothing else: this state is the process's own, as
-// its signal dispositions are.
-std::array<Slot, 4> slots;
-
 void remove_unfinished_and_stop(int signal_number) {
   const int saved = errno;
-  for (Slot& slot : slots) {
+  for (Slot& slot : unfinished_slots) {
     if (slot.used.load()) unlink(slot.name);
   }
   errno = saved;
@@ -55,22 +41,6 @@ void install() {
     action.sa_mask = stop_set();
     sigaction(s, &action, nullptr);
   }
-}
-
-int remember(std::string_view name) {
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    Slot& slot = slots[i];
-    if (slot.used.load() || name.size() >= sizeof slot.name) continue;
-    std::memcpy(slot.name, name.data(), name.size());
-    slot.name[name.size()] = '\0';
-    slot.used.store(true);
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void forget(int slot) {
-  if (slot >= 0) slots[static_cast<std::size_t>(slot)].used.store(false);
 }
 
 Held::Held() {

@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include <string_view>
+#include "platform/unfinished_slots.h"
 
 namespace ombrelta::stop_signals {
 
@@ -13,12 +13,6 @@ namespace ombrelta::stop_signals {
 // signal handler. A signal that was ignored when the program started stays
 // ignored (nohup, a background job of a script).
 void install();
-
-// Keeps `name` (relative to the working folder) for removal by a stop
-// signal until forget(slot); the slot, or -1 when the name does not fit or
-// every slot is taken (then a stop leaves that file for the next run).
-int remember(std::string_view name);
-void forget(int slot);
 
 // Holds the stop signals back while it exists: a file created and
 // remembered under it cannot be missed by a handler in between.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include "platform/unfinished_slots.h"
 
 namespace ombrelta::stop_signals {
 
@@ -10,11 +10,5 @@ namespace ombrelta::stop_signals {
 // every old page as it was. The handler runs on a thread of its own and
 // only reads names kept beforehand in fixed buffers.
 void install();
-
-// Keeps `name` (relative to the working folder) for deletion by a stop
-// until forget(slot); the slot, or -1 when the name does not fit or every
-// slot is taken (then a stop leaves that file for the next run).
-int remember(std::string_view name);
-void forget(int slot);
 
 }  // namespace ombrelta::stop_signals
