@@ -196,11 +196,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // be what failed, then went to the error stream: the run had ended.
     const bool then_error_stream = i + 2 == os.ops.size() && os.ops.back() == "error line";
     if (op == "console" && (i + 1 == os.ops.size() || then_error_stream)) break;
-    const int expected = !memory && (op == "lock" || op == "create index.html") ? 1 : number;
+    int expected = number;
+    if (!memory && (op == "lock" || op == "create index.html")) {
+      expected = 1;
+      // "Unable to create" is a console line like any other: when it fails,
+      // or runs out of memory, the run ends by that failure's own rule.
+      if (i + 1 < os.ops.size() && os.ops[i + 1] == "console") {
+        if (faults.out_of_memory(i + 1)) {
+          expected = 8;
+        } else if (const int next = faults.number_for(i + 1, os.ops[i + 1]); next != 0) {
+          expected = next;
+        }
+      }
+    }
     FUZZ_CHECK(status == expected, "the failure of " + op + " ends the run with its number");
-    const bool report_only =
-        (i + 2 == os.ops.size() && os.ops.back() == "console") ||
-        (i + 3 == os.ops.size() && os.ops[i + 1] == "console" && os.ops.back() == "error line");
+    // The report: a console line, perhaps the report of its own failure,
+    // and the error stream when the console failed.
+    bool report_only = i + 1 < os.ops.size() && os.ops.size() <= i + 4;
+    for (std::size_t j = i + 1; j < os.ops.size(); ++j)
+      report_only = report_only && (os.ops[j] == "console" || os.ops[j] == "error line");
     FUZZ_CHECK(report_only, "nothing after " + op + " but the report");
     break;
   }
