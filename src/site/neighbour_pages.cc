@@ -1,50 +1,31 @@
 #include "site/neighbour_pages.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 
-#include "copymaker/files.h"
 #include "pages/describe.h"
 #include "platform/file_error.h"
+#include "platform/posix_platform_posix.h"
 #include "platform/text_input.h"
 
 namespace ombrelta::site {
-
-namespace {
-
-// An open file read at any offset.
-class FdSource final : public ByteSource {
- public:
-  explicit FdSource(copymaker::UniqueFd fd) : fd_(std::move(fd)) {}
-  std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t n) override {
-    for (;;) {
-      const ssize_t got = pread(fd_.get(), buffer, n, static_cast<off_t>(offset));
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) fail(errno, "index.html");
-    }
-  }
-
- private:
-  copymaker::UniqueFd fd_;
-};
-
-}  // namespace
 
 PageState page_state(const std::string& folder) {
   PageState state;
   const std::string path = folder + "/index.html";
   struct stat st {};
   state.exists = lstat(path.c_str(), &st) == 0;
+  // A link or a folder there is a page of no title yet: the index run in
+  // that folder puts a page of its own in its place.
   if (!state.exists || !S_ISREG(st.st_mode)) return state;
-  copymaker::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return state;
-  // The title as the index program reads it for its table.
+  // The title as the index program reads it for its table: opened by its
+  // own rules for texts, read by its own title search.
   try {
-    TextInput input(std::make_unique<FdSource>(std::move(fd)));
+    PosixPlatform os;
+    std::unique_ptr<ByteSource> source = os.open_text(path);
+    if (!source) return state;
+    TextInput input(std::move(source));
     NameText S, TITLE2;
     title_extraction(input, S, TITLE2);
     state.title = TITLE2.str();
