@@ -16,6 +16,4 @@ void case_warning(Platform& os, std::string_view listed, std::string_view shown,
 // The console line after a scan that had to leave entries out.
 void left_out_line(Platform& os, std::string_view what, int left_out);
 
-inline constexpr char kBell = 7;
-
 }  // namespace ombrelta

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "catalogue/path_text.h"
-#include "platform/name_text.h"
+#include "text/name_text.h"
 
 namespace ombrelta {
 

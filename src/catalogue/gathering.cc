@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "catalogue/case_warning.h"
-#include "catalogue/findhtm.h"
+#include "catalogue/type_search.h"
 
 namespace ombrelta {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/name_text.h"
+#include "text/name_text.h"
 
 namespace ombrelta::copymaker {
 

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "copymaker/picture_names.h"
-#include "platform/name_text.h"
+#include "text/name_text.h"
 
 namespace ombrelta::copymaker {
 

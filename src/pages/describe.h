@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/name_text.h"
-#include "platform/text_input.h"
+#include "text/name_text.h"
+#include "text/text_input.h"
 
 namespace ombrelta {
 

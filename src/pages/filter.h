@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "pages/page_stream.h"
-#include "platform/name_text.h"
+#include "text/name_text.h"
 
 namespace ombrelta {
 

@@ -1,7 +1,7 @@
 #include "pages/footer.h"
 
 #include "pages/generator.h"
-#include "pages/tal2.h"
+#include "pages/padded_number.h"
 
 namespace ombrelta {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "catalogue/case_warning.h"
+#include "text/console_text.h"
 #include "pages/filter.h"
 #include "pages/generator.h"
 #include "pages/index_text.h"

@@ -7,7 +7,7 @@
 
 #include "pages/entity_table.h"
 #include "pages/filter.h"
-#include "platform/byte_scan.h"
+#include "text/byte_scan.h"
 
 namespace ombrelta {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "pages/page_stream.h"
-#include "platform/name_text.h"
-#include "platform/text_input.h"
+#include "text/name_text.h"
+#include "text/text_input.h"
 
 namespace ombrelta {
 

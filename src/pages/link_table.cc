@@ -5,7 +5,7 @@
 #include "pages/describe.h"
 #include "pages/filter.h"
 #include "pages/footer.h"
-#include "pages/tal2.h"
+#include "pages/padded_number.h"
 
 namespace ombrelta {
 

@@ -4,7 +4,7 @@
 
 #include "pages/generator.h"
 #include "pages/page_stream.h"
-#include "pages/tal2.h"
+#include "pages/padded_number.h"
 
 namespace ombrelta {
 

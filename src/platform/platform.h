@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "platform/listing.h"
-#include "platform/name_text.h"
+#include "text/byte_source.h"
+#include "text/console_text.h"
+#include "text/name_text.h"
 
 namespace ombrelta {
 
@@ -40,14 +42,6 @@ struct Entry {
   std::int32_t size = 0;   // low 32 bits of the size, signed; 0 for folders
   std::uint64_t true_size = 0;
   FileTime time;
-};
-
-// Raw bytes of a text opened for reading; the text rules sit on top (TextInput).
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Reads up to `n` bytes at `offset`; 0 at the end. A failure throws FileError.
-  virtual std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t n) = 0;
 };
 
 // A created page receiving blocks of bytes; every failure throws FileError.
@@ -118,11 +112,6 @@ class Platform {
 
   virtual LocalTime now() = 0;
 };
-
-// A name or path as it may be shown on the console: every control byte
-// (1 to 31 and 127) becomes "?", and so does each C1 control in UTF-8 (the
-// byte pairs C2 80 to C2 9F), so a name cannot steer the terminal.
-std::string console_safe(std::string_view name);
 
 }  // namespace ombrelta
 

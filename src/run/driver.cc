@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "catalogue/case_warning.h"
+#include "text/console_text.h"
 #include "catalogue/gathering.h"
 #include "catalogue/scans.h"
 #include "pages/gallery.h"

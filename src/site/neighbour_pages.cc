@@ -7,7 +7,7 @@
 #include "pages/describe.h"
 #include "platform/file_error.h"
 #include "platform/posix_platform_posix.h"
-#include "platform/text_input.h"
+#include "text/text_input.h"
 
 namespace ombrelta::site {
 

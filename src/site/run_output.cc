@@ -3,14 +3,13 @@
 #include <charconv>
 #include <optional>
 
-#include "platform/platform.h"
+#include "text/console_text.h"
 
 namespace ombrelta::site {
 
 namespace {
 
 constexpr std::string_view kBannerStart = "Ombrelta ver ";
-constexpr char kBell = 7;
 
 // Reads a decimal number at the start of `text` and removes it.
 std::optional<std::size_t> take_number(std::string_view& text) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/text_input.h"
+#include "text/text_input.h"
 
 namespace ombrelta::testing {
 

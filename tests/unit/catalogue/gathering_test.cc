@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/findhtm.h"
+#include "catalogue/type_search.h"
 #include "catalogue/scans.h"
 #include "fake/fake_platform.h"
 

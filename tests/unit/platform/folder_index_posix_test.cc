@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/name_text.h"
+#include "text/name_text.h"
 
 namespace ombrelta {
 namespace {

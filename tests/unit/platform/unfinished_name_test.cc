@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/name_text.h"
+#include "text/name_text.h"
 
 namespace ombrelta {
 namespace {

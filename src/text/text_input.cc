@@ -1,9 +1,9 @@
-#include "platform/text_input.h"
+#include "text/text_input.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/byte_scan.h"
+#include "text/byte_scan.h"
 
 namespace ombrelta {
 

@@ -1,4 +1,4 @@
-#include "platform/name_text.h"
+#include "text/name_text.h"
 
 #include <algorithm>
 #include <cstring>

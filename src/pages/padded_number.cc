@@ -1,4 +1,4 @@
-#include "pages/tal2.h"
+#include "pages/padded_number.h"
 
 namespace ombrelta {
 

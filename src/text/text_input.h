@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/name_text.h"
-#include "platform/platform.h"
+#include "text/name_text.h"
+#include "text/byte_source.h"
 
 namespace ombrelta {
 

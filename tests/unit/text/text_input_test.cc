@@ -1,4 +1,4 @@
-#include "platform/text_input.h"
+#include "text/text_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/byte_scan.h"
+#include "text/byte_scan.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "text/console_text.h"
 
 namespace ombrelta {
 

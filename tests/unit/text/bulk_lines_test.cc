@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fake/chunked_source.h"
-#include "platform/byte_scan.h"
-#include "platform/text_input.h"
+#include "text/byte_scan.h"
+#include "text/text_input.h"
 
 namespace ombrelta {
 namespace {

@@ -1,4 +1,4 @@
-#include "catalogue/findhtm.h"
+#include "catalogue/type_search.h"
 
 #include <string>
 
