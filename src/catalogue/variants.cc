@@ -50,9 +50,7 @@ void variant_search(Platform& os, Catalogue& cat, std::uint8_t A) {
     if (auto copy = copy_in(os, cat.DIRS[d], name)) files.push_back(*copy);
   }
   cat.FLERE = files.size() > 1;
-  cat.FSORT = 1;
-  const int left_out = fill_sorted(
-      cat.SORT, cat.FSORT, files, [](const BILLEDE& a, const BILLEDE& b) { return by_stor(a, b); });
+  const int left_out = fill_sorted(cat.SORT, cat.FSORT, files, by_stor);
   left_out_line(os, "Too many copies of " + console_safe(name), left_out);
 }
 

@@ -23,11 +23,6 @@ constexpr std::array<TypeDescription, 7> kDescriptions = {{
     {".exe", "Binary executable"},
 }};
 
-// Reads lines into S while the look-ahead sees text and S lacks `marker`.
-void read_until(TextInput& input, NameText& S, std::string_view marker) {
-  input.read_lines_until(S, marker);
-}
-
 }  // namespace
 
 NameText type_description(std::string_view P) {
@@ -40,7 +35,7 @@ NameText type_description(std::string_view P) {
 
 void title_extraction(TextInput& input, NameText& S, NameText& TITLE2) {
   constexpr std::string_view kOpen = "<title>", kClose = "</title>";
-  read_until(input, S, kOpen);
+  input.read_lines_until(S, kOpen);
   const std::size_t open = S.view().find(kOpen);
   if (open == std::string_view::npos) return;
   S.erase(0, open + kOpen.size());
@@ -50,7 +45,7 @@ void title_extraction(TextInput& input, NameText& S, NameText& TITLE2) {
 }
 
 void name_extraction(TextInput& input, NameText& S, NameText& TITLE2) {
-  read_until(input, S, "name");
+  input.read_lines_until(S, "name");
   if (!S.contains("name") || !S.contains("=")) return;
   const std::size_t quote = S.view().find('\'');
   if (quote != std::string_view::npos) S.erase(0, quote + 1);

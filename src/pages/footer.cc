@@ -5,8 +5,7 @@
 
 namespace ombrelta {
 
-void write_footer(Platform& os, PageStream& F2) {
-  const LocalTime clock = os.now();
+void write_footer(PageStream& F2, const LocalTime& clock) {
   F2.write("</table><p>");
   F2.write(NAME);
   F2.write(" - <i>");

@@ -1,11 +1,13 @@
 #include "pages/index_head.h"
 
+#include <memory>
 #include <string>
 
 #include "text/console_text.h"
 #include "pages/filter.h"
 #include "pages/generator.h"
 #include "pages/index_text.h"
+#include "text/text_input.h"
 
 namespace ombrelta {
 
@@ -14,15 +16,12 @@ namespace {
 constexpr std::string_view kIndexText = "index.txt";
 constexpr std::string_view kIndexTextNotFound = "File index.txt not found";
 
-// Puts "index.txt" on the text input, or says on the console that it cannot
-// be opened and sets NINDEX.
-void open_index_text(Platform& os, Pages& pages) {
-  if (auto source = os.open_text(kIndexText)) {
-    pages.input = std::make_unique<TextInput>(std::move(source));
-  } else {
-    os.console_line(std::string(kIndexTextNotFound) + kBell);
-    pages.NINDEX = true;
-  }
+// "index.txt" on a text input, or nothing when it cannot be opened, which
+// the console is told.
+std::unique_ptr<TextInput> open_index_text(Platform& os) {
+  if (auto source = os.open_text(kIndexText)) return std::make_unique<TextInput>(std::move(source));
+  os.console_line(std::string(kIndexTextNotFound) + kBell);
+  return nullptr;
 }
 
 // A line of the page: `text`, then CR LF.
@@ -57,12 +56,14 @@ void write_page_head(PageStream& F2, const NameText& TITLE) {
 }  // namespace
 
 void head_and_introduction(Platform& os, Pages& pages) {
-  open_index_text(os, pages);
-  if (pages.input) read_title(*pages.input, pages.TITLE);
-  write_page_head(pages.F2, pages.TITLE);
-  if (!pages.NINDEX) write_introduction(pages.F2, *pages.input);
-  // Closing a text reports nothing; the console input coming back can fail.
-  pages.input.reset();
+  {
+    // No text input (NINDEX): no title and no introduction.
+    const std::unique_ptr<TextInput> input = open_index_text(os);
+    if (input) read_title(*input, pages.TITLE);
+    write_page_head(pages.F2, pages.TITLE);
+    if (input) write_introduction(pages.F2, *input);
+  }
+  // Closing the text reports nothing; the console input coming back can fail.
   os.open_console_input();
 }
 

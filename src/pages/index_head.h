@@ -6,7 +6,7 @@
 namespace ombrelta {
 
 // Reads "index.txt" and writes the page head, the heading and the
-// introduction; leaves the text input reading the console.
+// introduction; then the console is the text input again.
 void head_and_introduction(Platform& os, Pages& pages);
 
 }  // namespace ombrelta

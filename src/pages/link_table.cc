@@ -6,6 +6,7 @@
 #include "pages/filter.h"
 #include "pages/footer.h"
 #include "pages/padded_number.h"
+#include "text/text_input.h"
 
 namespace ombrelta {
 
@@ -29,17 +30,18 @@ void link_cell(PageStream& F2, const PathText& P) {
   F2.write("</a></td>");
 }
 
-// Opens P on the text input and reads its title or name as its type asks;
-// a document that cannot be opened says so instead.
-void read_description(Platform& os, Pages& pages, const PathText& P) {
+// The description of document P: its type's, or the title or name that
+// its type asks to be read from it; a document that cannot be opened says
+// so instead. The document is closed before the row goes on.
+NameText document_description(Platform& os, const PathText& P) {
+  NameText TITLE2 = type_description(P.view());
   auto source = os.open_text(P.view());
-  if (!source) {
-    pages.TITLE2 = "could not be accessed";
-    return;
-  }
-  pages.input = std::make_unique<TextInput>(std::move(source));
-  if (P.contains(".htm")) title_extraction(*pages.input, pages.S, pages.TITLE2);
-  if (P.contains(".pp") || P.contains(".pas")) name_extraction(*pages.input, pages.S, pages.TITLE2);
+  if (!source) return "could not be accessed";
+  TextInput input(std::move(source));
+  NameText S;  // the document's line last read
+  if (P.contains(".htm")) title_extraction(input, S, TITLE2);
+  if (P.contains(".pp") || P.contains(".pas")) name_extraction(input, S, TITLE2);
+  return TITLE2;
 }
 
 // The size a listing gives; a document of 2 GiB or more shows its true size
@@ -62,32 +64,28 @@ void date_and_size_cells(Platform& os, PageStream& F2, const PathText& P) {
 void document_row(Platform& os, Pages& pages, const PathText& P) {
   pages.F2.write("<tr>");
   link_cell(pages.F2, P);
-  pages.S.clear();
-  pages.TITLE2 = type_description(P.view());
-  read_description(os, pages, P);
+  const NameText TITLE2 = document_description(os, P);
   count_up(pages.DOCS);
-  RTITLE(pages.F2, pages.TITLE2);
+  RTITLE(pages.F2, TITLE2);
   date_and_size_cells(os, pages.F2, P);
   pages.F2.write("</tr>");
   pages.F2.crlf();
-  pages.input.reset();
 }
 
 }  // namespace
 
-void table_phase(Platform& os, Catalogue& cat, Pages& pages) {
+void table_phase(Platform& os, const Catalogue& cat, Pages& pages) {
   pages.F2.write(kTableHead);
   pages.F2.crlf();
   if (cat.JPGNUM > 2) {
     pages.F2.write(kSlideshowRow);
     pages.F2.crlf();
   }
-  const int last = cat.FSORT;
-  for (int slot = 1; slot <= last; ++slot) {
-    pages.A = static_cast<std::uint8_t>(slot);
-    if (!cat.SORT[slot].NAVN.empty()) document_row(os, pages, cat.SORT[slot].NAVN);
+  // Every slot up to the counter's own; the empty ones make no row.
+  for (int A = 1; A <= cat.FSORT; ++A) {
+    if (!cat.SORT[A].NAVN.empty()) document_row(os, pages, cat.SORT[A].NAVN);
   }
-  write_footer(os, pages.F2);
+  write_footer(pages.F2, os.now());
 }
 
 }  // namespace ombrelta

@@ -7,6 +7,6 @@
 namespace ombrelta {
 
 // Writes the link and document table and the footer, and closes the index page.
-void table_phase(Platform& os, Catalogue& cat, Pages& pages);
+void table_phase(Platform& os, const Catalogue& cat, Pages& pages);
 
 }  // namespace ombrelta

@@ -68,10 +68,10 @@ void slide_picture(PageStream& F3, const PathText& SLN) {
 
 }  // namespace
 
-void SLIDE(Platform& os, const Catalogue& cat, std::uint16_t X, const PathText& SLN) {
+void SLIDE(Platform& os, std::uint16_t X, const PathText& SLN, int pictures) {
   PageStream F3(os.create_page(page_name(X)));
   slide_head(F3, SLN);
-  slide_buttons(F3, X, cat.JPGNUM - 1);
+  slide_buttons(F3, X, pictures);
   slide_picture(F3, SLN);
   F3.close();
 }

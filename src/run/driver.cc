@@ -49,14 +49,13 @@ bool create_index_page(Platform& os, Pages& pages) {
 
 // Phase 9: the console input back, and the case-warning summary with the
 // wait for Enter when any name was not all lower case.
-void finish(Platform& os, const Catalogue& cat, Pages& pages) {
-  pages.input.reset();
+void finish(Platform& os, const Catalogue& cat, std::uint8_t DOCS) {
   os.open_console_input();
   if (cat.UPDIRS == 0 && cat.UPFILE == 0) return;
   os.console_line(std::to_string(cat.UPFILE) + " files and " + std::to_string(cat.UPDIRS) +
                   " directories upcase" + kBell);
   os.console_line(std::to_string(cat.JPGNUM - 1) + " files and " + std::to_string(cat.DIRNUM - 1) +
-                  " directories plus " + std::to_string(pages.DOCS) + " other documents found\n");
+                  " directories plus " + std::to_string(DOCS) + " other documents found\n");
   os.wait_for_enter();
 }
 
@@ -104,11 +103,10 @@ int run_phases(Platform& os, std::string_view argument, Catalogue& cat, Pages& p
   subdirectory_scan(os, cat);
   head_and_introduction(os, pages);
   picture_scan(os, cat);
-  gallery_phase(os, cat, pages);
-  pages.input.reset();  // the gathering starts with the text input closed
+  gallery_phase(os, cat, pages.F2);
   gather_links(os, cat);
   table_phase(os, cat, pages);
-  finish(os, cat, pages);
+  finish(os, cat, pages.DOCS);
   return kExitComplete;
 }
 

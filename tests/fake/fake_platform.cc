@@ -22,7 +22,10 @@ std::string child(const std::string& folder, const std::string& name) {
 class FakeSource final : public ByteSource {
  public:
   FakeSource(FakePlatform& os, std::string path, std::string content)
-      : os_(os), path_(std::move(path)), content_(std::move(content)) {}
+      : os_(os), path_(std::move(path)), content_(std::move(content)) {
+    os_.most_open_texts = std::max(os_.most_open_texts, ++os_.open_texts);
+  }
+  ~FakeSource() override { --os_.open_texts; }
   std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t n) override {
     if (int e = os_.record("read " + path_)) fail(e, path_);
     if (offset >= content_.size()) return 0;

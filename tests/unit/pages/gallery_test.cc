@@ -24,15 +24,14 @@ struct Gallery {
 
 Gallery run_gallery(FakePlatform& os) {
   Catalogue cat;
-  Pages pages;
-  pages.F2 = PageStream(os.create_page("index.html"));
+  PageStream F2(os.create_page("index.html"));
   subdirectory_scan(os, cat);
   picture_scan(os, cat);
   const std::size_t before = os.ops.size();
-  gallery_phase(os, cat, pages);
+  gallery_phase(os, cat, F2);
   Gallery g;
   g.ops.assign(os.ops.begin() + static_cast<std::ptrdiff_t>(before), os.ops.end());
-  pages.F2.close();
+  F2.close();
   g.lines = os.content("index.html");
   return g;
 }
@@ -133,11 +132,10 @@ TEST(Gallery, AFailingSlideshowPageEndsThePhase) {
   for (const char* p : {"a.jpg", "b.jpg", "c.jpg"}) os.add_file(p, 100);
   os.fail_on("create zdia0002.html", 5);
   Catalogue cat;
-  Pages pages;
-  pages.F2 = PageStream(os.create_page("index.html"));
+  PageStream F2(os.create_page("index.html"));
   picture_scan(os, cat);
   try {
-    gallery_phase(os, cat, pages);
+    gallery_phase(os, cat, F2);
     FAIL() << "no error";
   } catch (const FileError& e) {
     EXPECT_EQ(e.number, 5);

@@ -154,7 +154,7 @@ TEST(IndexHead, WritesWhatTheRulesSayForTrickyTexts) {
     EXPECT_EQ(page, expected.head + expected.introduction)
         << "index.txt of " << file.size() << " bytes";
     EXPECT_EQ(pages.TITLE.str(), expected.title);
-    EXPECT_FALSE(pages.NINDEX);
+    EXPECT_EQ(os.open_texts, 0) << "index.txt closed";
     EXPECT_EQ(os.console, "");
   }
 }
@@ -209,9 +209,8 @@ TEST(IndexHead, WithoutIndexTextThePageHasNoTitleAndNoIntroduction) {
     EXPECT_EQ(run_phase(*os, pages),
               "<html>\r\n<head>\r\n" + kMeta + "</head>\r\n\r\n<body bgcolor=\"#ffffff\">\r\n");
     EXPECT_EQ(os->console, "File index.txt not found\a\n");
-    EXPECT_TRUE(pages.NINDEX);
     EXPECT_TRUE(pages.TITLE.empty());
-    EXPECT_EQ(pages.input, nullptr);
+    EXPECT_EQ(os->open_texts, 0);
     EXPECT_EQ(os->ops_starting("console input").size(), 1u);
   }
 }
@@ -221,7 +220,7 @@ TEST(IndexHead, TheTextIsClosedAndTheConsoleInputBackAfterTheIntroduction) {
   os.add_text("index.txt", "T\nintro\n");
   Pages pages;
   run_phase(os, pages);
-  EXPECT_EQ(pages.input, nullptr);
+  EXPECT_EQ(os.open_texts, 0);
   EXPECT_EQ(os.ops.front(), "create index.html");
   EXPECT_EQ(os.ops[1], "open index.txt");
   const auto console_input = std::find(os.ops.begin(), os.ops.end(), "console input");

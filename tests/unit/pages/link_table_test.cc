@@ -141,7 +141,8 @@ TEST(LinkTable, DocumentsAreOpenedOneAtATimeAndReadOnlyForTitlesAndNames) {
   table_page(os, {"a.doc", "b.htm"}, 0, &pages);
   EXPECT_TRUE(os.ops_starting("read a.doc").empty());
   EXPECT_FALSE(os.ops_starting("read b.htm").empty());
-  EXPECT_EQ(pages.input, nullptr) << "closed after its row";
+  EXPECT_EQ(os.open_texts, 0) << "closed after its row";
+  EXPECT_EQ(os.most_open_texts, 1);
 }
 
 TEST(LinkTable, AReadErrorIsFatal) {

@@ -12,12 +12,6 @@ namespace {
 
 using testing::FakePlatform;
 
-Catalogue with_pictures(int count) {
-  Catalogue cat;
-  cat.JPGNUM = static_cast<std::uint8_t>(count + 1);
-  return cat;
-}
-
 const std::string kBack =
     "<th align=\"center\" bgcolor=\"#ffcc00\" width=\"70\"><a href=\"zdia0001.html\">"
     "&nbsp;&nbsp;Back&nbsp;&nbsp;</a></th>\r\n";
@@ -30,7 +24,7 @@ const std::string kNext =
 
 TEST(Slide, TheMiddlePageOfThreeByteForByte) {
   FakePlatform os;
-  SLIDE(os, with_pictures(3), 2, "small/a b&c.jpg");
+  SLIDE(os, 2, "small/a b&c.jpg", 3);
   EXPECT_EQ(os.content("zdia0002.html"),
             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head>\r\n"
             "<meta name=\"GENERATOR\" content=\"Ombrelta ver 3.2 with slideshow - "
@@ -68,7 +62,7 @@ TEST(Slide, BackOnlyAfterTheFirstPageNextOnlyBeforeTheLast) {
                  "href=\"zdia0002.html\">&nbsp;&nbsp;Next&nbsp;&nbsp;</a></th>\r\n"},
         Case{2, 2, "<tr>" + kBack + kExit}}) {
     FakePlatform os;
-    SLIDE(os, with_pictures(c.pictures), static_cast<std::uint16_t>(c.X), "a.jpg");
+    SLIDE(os, static_cast<std::uint16_t>(c.X), "a.jpg", c.pictures);
     const std::string page = os.content("zdia000" + std::to_string(c.X) + ".html");
     const std::size_t from = page.find("<tr>");
     const std::size_t to = page.find("</tr>");
@@ -79,7 +73,7 @@ TEST(Slide, BackOnlyAfterTheFirstPageNextOnlyBeforeTheLast) {
 
 TEST(Slide, TheLastOf254PicturesAndNamesThatWouldBreakThePage) {
   FakePlatform os;
-  SLIDE(os, with_pictures(254), 254, "sub/x\"<y>\xE6.jpg");
+  SLIDE(os, 254, "sub/x\"<y>\xE6.jpg", 254);
   const std::string page = os.content("zdia0254.html");
   EXPECT_NE(page.find("<title>sub/x&quot;&lt;y&gt;\xE6.jpg</title>"), std::string::npos);
   EXPECT_NE(page.find("href=\"zdia0253.html\""), std::string::npos);
@@ -93,7 +87,7 @@ TEST(Slide, FailuresAreFatal) {
   for (const char* op : {"create zdia0001.html", "write zdia0001.html", "close zdia0001.html"}) {
     FakePlatform os;
     os.fail_on(op, 112);
-    EXPECT_THROW(SLIDE(os, with_pictures(1), 1, "a.jpg"), FileError) << op;
+    EXPECT_THROW(SLIDE(os, 1, "a.jpg", 1), FileError) << op;
   }
 }
 
