@@ -33,9 +33,9 @@ void link_cell(PageStream& F2, const PathText& P) {
 // The description of document P: its type's, or the title or name that
 // its type asks to be read from it; a document that cannot be opened says
 // so instead. The document is closed before the row goes on.
-NameText document_description(Platform& os, const PathText& P) {
+NameText document_description(FileSystem& fs, const PathText& P) {
   NameText TITLE2 = type_description(P.view());
-  auto source = os.open_text(P.view());
+  auto source = fs.open_text(P.view());
   if (!source) return "could not be accessed";
   TextInput input(std::move(source));
   NameText S;  // the document's line last read
@@ -53,8 +53,8 @@ std::string size_text(const Entry& entry) {
 
 // Date, time, "size" and size of the entry P names now; an entry that is not
 // found shows the values of an empty one.
-void date_and_size_cells(Platform& os, PageStream& F2, const PathText& P) {
-  const Entry entry = os.lookup(P.view()).value_or(Entry{});
+void date_and_size_cells(FileSystem& fs, PageStream& F2, const PathText& P) {
+  const Entry entry = fs.lookup(P.view()).value_or(Entry{});
   const FileTime& FTID = entry.time;
   F2.write("<td>" + TAL(FTID.year, 4) + TAL(FTID.month, 2) + TAL(FTID.day, 2) + "</td><td>");
   F2.write(TAL(FTID.hour, 2) + ":" + TAL(FTID.minute, 2) + "</td><td>size</td><td>");

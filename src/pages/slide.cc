@@ -68,8 +68,8 @@ void slide_picture(PageStream& F3, const PathText& SLN) {
 
 }  // namespace
 
-void SLIDE(Platform& os, std::uint16_t X, const PathText& SLN, int pictures) {
-  PageStream F3(os.create_page(page_name(X)));
+void SLIDE(FileSystem& fs, std::uint16_t X, const PathText& SLN, int pictures) {
+  PageStream F3(fs.create_page(page_name(X)));
   slide_head(F3, SLN);
   slide_buttons(F3, X, pictures);
   slide_picture(F3, SLN);

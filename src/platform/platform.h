@@ -56,14 +56,16 @@ class PageSink {
   virtual void close() = 0;
 };
 
-// Everything the program asks of the operating system. Abstract so that tests
-// can put an in-memory folder tree in its place.
+// What the program asks of the operating system comes in three parts:
+// the file system, the console and the clock. Each is abstract so that
+// tests can put an in-memory folder tree in its place, and a function takes
+// the part it uses (Platform when it needs more than one).
 //
 // Paths are relative to the working folder and use "/" after a folder name:
 // "" or "sub/" or "../" for folders, "a.jpg" or "sub/a.jpg" for entries.
-class Platform {
+class FileSystem {
  public:
-  virtual ~Platform() = default;
+  virtual ~FileSystem() = default;
 
   // Names of every entry of `folder` in listing order ("." and ".." included
   // where the system lists them). A folder that cannot be listed gives none;
@@ -99,6 +101,11 @@ class Platform {
   // name when it is closed. Whatever makes the page impossible (a read-only
   // file of that name among them) throws FileError here, before any write.
   virtual std::unique_ptr<PageSink> create_page(std::string_view name) = 0;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
 
   // Writes one console line; the platform adds its line end.
   virtual void console_line(std::string_view text) = 0;
@@ -109,9 +116,16 @@ class Platform {
   // Writes one line to the error stream: where the report of a fatal error
   // goes when the console itself has failed.
   virtual void error_line(std::string_view text) = 0;
+};
 
+class Clock {
+ public:
+  virtual ~Clock() = default;
   virtual LocalTime now() = 0;
 };
+
+// Everything the program asks of the operating system.
+class Platform : public FileSystem, public Console, public Clock {};
 
 }  // namespace ombrelta
 

@@ -49,43 +49,43 @@ bool create_index_page(Platform& os, Pages& pages) {
 
 // Phase 9: the console input back, and the case-warning summary with the
 // wait for Enter when any name was not all lower case.
-void finish(Platform& os, const Catalogue& cat, std::uint8_t DOCS) {
-  os.open_console_input();
+void finish(Console& console, const Catalogue& cat, std::uint8_t DOCS) {
+  console.open_console_input();
   if (cat.UPDIRS == 0 && cat.UPFILE == 0) return;
-  os.console_line(std::to_string(cat.UPFILE) + " files and " + std::to_string(cat.UPDIRS) +
+  console.console_line(std::to_string(cat.UPFILE) + " files and " + std::to_string(cat.UPDIRS) +
                   " directories upcase" + kBell);
-  os.console_line(std::to_string(cat.JPGNUM - 1) + " files and " + std::to_string(cat.DIRNUM - 1) +
+  console.console_line(std::to_string(cat.JPGNUM - 1) + " files and " + std::to_string(cat.DIRNUM - 1) +
                   " directories plus " + std::to_string(DOCS) + " other documents found\n");
-  os.wait_for_enter();
+  console.wait_for_enter();
 }
 
 // The report of a fatal error goes to the console, or to the error stream
 // when the console itself has failed: a run never ends without saying why.
-void report(Platform& os, std::string_view line) {
+void report(Console& console, std::string_view line) {
   try {
-    os.console_line(line);
+    console.console_line(line);
     return;
   } catch (const FileError&) {
   } catch (const std::bad_alloc&) {
   }
   try {
-    os.error_line(line);
+    console.error_line(line);
   } catch (const FileError&) {
     // Neither stream takes it: the exit status still tells.
   } catch (const std::bad_alloc&) {
   }
 }
 
-void report_fatal_error(Platform& os, const FileError& e) {
+void report_fatal_error(Console& console, const FileError& e) {
   try {
-    report(os, std::string(kRuntimeError) + std::to_string(e.number) + " (" +
+    report(console, std::string(kRuntimeError) + std::to_string(e.number) + " (" +
                    std::string(error_meaning(e.number)) + ": " + console_safe(e.subject) + ")");
   } catch (const std::bad_alloc&) {
     // No memory for the details: the number alone, made without any.
     char bare[32];
     std::copy(kRuntimeError.begin(), kRuntimeError.end(), bare);
     const char* end = std::to_chars(bare + kRuntimeError.size(), std::end(bare), e.number).ptr;
-    report(os, std::string_view(bare, static_cast<std::size_t>(end - bare)));
+    report(console, std::string_view(bare, static_cast<std::size_t>(end - bare)));
   }
 }
 
