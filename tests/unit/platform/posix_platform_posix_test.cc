@@ -95,6 +95,9 @@ TEST_F(PosixPlatformTest, LookupIgnoresCaseButPrefersExactBytes) {
   PosixPlatform next_run;
   EXPECT_EQ(next_run.lookup("Thumbs/a.jpg")->name.view(), "a.jpg");
   EXPECT_EQ(next_run.lookup("Thumbs/A.jpg")->name.view(), "A.JPG") << "first in listing order";
+  std::filesystem::remove(dir_ / "Thumbs/a.jpg");
+  EXPECT_EQ(next_run.lookup("Thumbs/a.jpg")->name.view(), "A.JPG")
+      << "an exact name gone since the listing gives way to the others";
 }
 
 TEST_F(PosixPlatformTest, AFolderThatCannotBeListedFindsNothingButARunShortOfHandlesFails) {
