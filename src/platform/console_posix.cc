@@ -30,9 +30,11 @@ void PosixPlatform::wait_for_enter() {
   }
 }
 
+// A clock the system cannot convert reads as all zeros.
 LocalTime PosixPlatform::now() {
-  const FileTime t = local_file_time(std::time(nullptr));
-  return LocalTime{t.year, t.month, t.day, t.hour, t.minute};
+  const auto t = local_time_of(std::time(nullptr));
+  if (!t) return LocalTime{};
+  return LocalTime{t->year, t->month, t->day, t->hour, t->minute};
 }
 
 }  // namespace ombrelta

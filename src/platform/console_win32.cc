@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/error_map_win32.h"
-#include "platform/file_error.h"
 #include "platform/win32_platform_win32.h"
+#include "platform/write_all_win32.h"
 
 namespace ombrelta {
 
@@ -26,13 +26,7 @@ void write_line(HANDLE out, std::string_view text, std::string_view subject) {
     long_line = std::string(text) + "\r\n";
     line = long_line;
   }
-  while (!line.empty()) {
-    DWORD done = 0;
-    if (!WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &done, nullptr)) {
-      fail(last_error(Doing::kWritingConsole), subject);
-    }
-    line.remove_prefix(done);
-  }
+  write_all(out, line, Doing::kWritingConsole, subject);
 }
 
 }  // namespace

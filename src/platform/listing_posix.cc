@@ -8,6 +8,7 @@
 #include "platform/errno_map_posix.h"
 #include "platform/file_error.h"
 #include "platform/posix_platform_posix.h"
+#include "platform/split_path.h"
 
 namespace ombrelta {
 
@@ -15,12 +16,6 @@ namespace {
 
 std::string folder_path(std::string_view folder) {
   return folder.empty() ? std::string(".") : std::string(folder);
-}
-
-std::pair<std::string_view, std::string_view> split_path(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return {std::string_view(), path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
 // What the listing tells of an entry: only a folder, or an entry of a kind
@@ -53,10 +48,12 @@ FolderIndex read_folder(std::string_view folder) {
 
 }  // namespace
 
-std::optional<Entry> PosixPlatform::entry_at(const std::string& path, std::string_view name) {
+std::optional<Entry> PosixPlatform::entry_at(const std::string& path, std::string_view name,
+                                             int& err) {
   struct stat own {};
   if (lstat(path.c_str(), &own) != 0) {
-    if (errno == ENOMEM) fail(error::kNotEnoughMemory, path);
+    err = errno;
+    if (err == ENOMEM) fail(error::kNotEnoughMemory, path);
     return std::nullopt;
   }
   Entry entry;
@@ -85,7 +82,8 @@ std::optional<Entry> PosixPlatform::entry_at(const std::string& path, std::strin
 Listing PosixPlatform::list(std::string_view folder) { return index_of(folder).listing(); }
 
 std::optional<Entry> PosixPlatform::describe(std::string_view folder, std::string_view name) {
-  return entry_at(std::string(folder).append(name), name);
+  int err = 0;
+  return entry_at(std::string(folder).append(name), name, err);
 }
 
 FolderIndex& PosixPlatform::index_of(std::string_view folder) {
@@ -105,15 +103,16 @@ std::optional<Entry> PosixPlatform::lookup(std::string_view path) {
   // The entry with exactly these bytes wins; otherwise the first in listing
   // order of those equal ignoring case. A name the index lacks costs no call.
   const FolderIndex::Matches matches = index.find(name);
+  int err = 0;
   for (std::size_t i = matches.first; i < matches.last; ++i) {
     if (index.at(i) != name) continue;
-    if (auto exact = entry_at(std::string(path), name)) return exact;
-    if (errno != ENOENT) return std::nullopt;
+    if (auto exact = entry_at(std::string(path), name, err)) return exact;
+    if (err != ENOENT) return std::nullopt;
   }
   for (std::size_t i = matches.first; i < matches.last; ++i) {
     const std::string_view candidate = index.at(i);
     if (candidate == name) continue;
-    if (auto entry = entry_at(std::string(folder).append(candidate), candidate)) return entry;
+    if (auto entry = entry_at(std::string(folder).append(candidate), candidate, err)) return entry;
   }
   return std::nullopt;
 }

@@ -4,7 +4,6 @@
 // or new.
 #include <windows.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/error_map_win32.h"
@@ -12,13 +11,11 @@
 #include "platform/stop_signals_win32.h"
 #include "platform/unfinished_name.h"
 #include "platform/win32_platform_win32.h"
+#include "platform/write_all_win32.h"
 
 namespace ombrelta {
 
 namespace {
-
-// The most one WriteFile call is asked to move.
-constexpr std::size_t kMaxTransfer = 1 << 30;
 
 // A page being written into its unfinished file. Dropped before its close
 // (a fatal error, a thrown exception), it deletes that file; the file of
@@ -41,15 +38,7 @@ class PageFile final : public PageSink {
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
-  void write(std::string_view block) override {
-    while (!block.empty()) {
-      DWORD done = 0;
-      const auto n = static_cast<DWORD>(std::min(block.size(), kMaxTransfer));
-      if (!WriteFile(file_, block.data(), n, &done, nullptr))
-        fail(last_error(Doing::kOther), name_);
-      block.remove_prefix(done);
-    }
-  }
+  void write(std::string_view block) override { write_all(file_, block, Doing::kOther, name_); }
 
   void close() override {
     if (!CloseHandle(std::exchange(file_, INVALID_HANDLE_VALUE)))

@@ -40,8 +40,9 @@ class PosixPlatform final : public Platform {
  private:
   FolderIndex& index_of(std::string_view folder);
   // The entry at `path` as a Windows listing would describe it, symbolic
-  // links followed; nothing when it does not exist.
-  std::optional<Entry> entry_at(const std::string& path, std::string_view name);
+  // links followed; nothing when it cannot be looked at, and then `err`
+  // holds the errno of that look.
+  std::optional<Entry> entry_at(const std::string& path, std::string_view name, int& err);
 
   LocalFileTimes file_times_;
   // Found by a folder's path as a string_view, without a copy of it.

@@ -9,6 +9,7 @@
 #include "platform/errno_map_posix.h"
 #include "platform/file_error.h"
 #include "platform/posix_platform_posix.h"
+#include "platform/split_path.h"
 
 namespace ombrelta {
 
@@ -33,11 +34,8 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 }  // namespace
 
 void PosixPlatform::rename(std::string_view from, std::string_view to) {
-  const std::size_t slash = to.rfind('/');
-  const std::string_view folder =
-      slash == std::string_view::npos ? std::string_view() : to.substr(0, slash + 1);
+  const auto [folder, to_name] = split_path(to);
   const std::string_view from_name = from.substr(folder.size());
-  const std::string_view to_name = to.substr(folder.size());
   FolderIndex& index = index_of(folder);
   // A Windows folder could not hold the new name beside another entry that
   // differs only in letter case: such a name counts as taken.

@@ -67,7 +67,6 @@ class FakeSink final : public PageSink {
 
 FakePlatform::FakePlatform(std::string working_folder) : cwd_(std::move(working_folder)) {
   folders_["/"];
-  std::string path;
   for (std::size_t i = 1; i <= cwd_.size(); ++i) {
     if (i == cwd_.size() || cwd_[i] == '/') {
       const std::string folder = cwd_.substr(0, i);

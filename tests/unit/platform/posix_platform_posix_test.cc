@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -82,6 +83,26 @@ TEST_F(PosixPlatformTest, SizeIsTheLow32BitsAndTimeIsLocalInEvenSeconds) {
   tzset();
 }
 
+TEST_F(PosixPlatformTest, ATimeBeyondTheCalendarReadsAsAnEmptyEntrysTime) {
+  // Most file systems cap a file's time at a few centuries from now; tmpfs
+  // keeps any, even one no struct tm can hold.
+  mkdir("far", 0755);
+  if (mount("none", "far", "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "mounting needs root";
+  struct Unmount {
+    ~Unmount() { umount2("far", MNT_DETACH); }
+  } unmount;
+  write_file(dir_ / "far/a.jpg", "");
+  const timespec times[2] = {{0, UTIME_OMIT}, {std::time_t{1} << 62, 0}};
+  struct stat st {};
+  ASSERT_EQ(utimensat(AT_FDCWD, "far/a.jpg", times, 0), 0);
+  ASSERT_EQ(stat("far/a.jpg", &st), 0);
+  if (st.st_mtime != times[1].tv_sec) GTEST_SKIP() << "this tmpfs caps file times";
+  const auto e = os_.describe("far/", "a.jpg");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->time, FileTime{});
+  EXPECT_EQ(e->attr, 0x20) << "the rest of the entry stands";
+}
+
 TEST_F(PosixPlatformTest, LookupIgnoresCaseButPrefersExactBytes) {
   mkdir("Thumbs", 0755);
   write_file(dir_ / "Thumbs/A.JPG", "1");
@@ -95,6 +116,9 @@ TEST_F(PosixPlatformTest, LookupIgnoresCaseButPrefersExactBytes) {
   PosixPlatform next_run;
   EXPECT_EQ(next_run.lookup("Thumbs/a.jpg")->name.view(), "a.jpg");
   EXPECT_EQ(next_run.lookup("Thumbs/A.jpg")->name.view(), "A.JPG") << "first in listing order";
+  std::filesystem::remove(dir_ / "Thumbs/a.jpg");
+  EXPECT_EQ(next_run.lookup("Thumbs/a.jpg")->name.view(), "A.JPG")
+      << "an exact name gone since the listing gives way to the others";
 }
 
 TEST_F(PosixPlatformTest, AFolderThatCannotBeListedFindsNothingButARunShortOfHandlesFails) {
