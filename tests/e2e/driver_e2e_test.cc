@@ -57,16 +57,6 @@ const std::string kHelp =
 // Every run in a folder without "index.txt" says so, after the subdirectory scan.
 const std::string kNoIndexText = "File index.txt not found\a\n";
 
-TEST(DriverE2e, NoArgumentWorksInTheCurrentFolderWithoutWaiting) {
-  TempDir dir;
-  write_file(dir / "a.jpg", "jpeg");
-  make_dir(dir / "thumbs");
-  const RunResult r = run_ombrelta(dir.path(), {}, "never read\n");
-  EXPECT_EQ(r.out, kBanner + kNoIndexText);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(exists(dir / "index.html"));
-}
-
 TEST(DriverE2e, HelpRequestsPrint39LinesAndTouchNothing) {
   for (const char* arg : {"-?", "/?", "C:\\pics\\?", "?"}) {
     TempDir dir;
@@ -78,23 +68,89 @@ TEST(DriverE2e, HelpRequestsPrint39LinesAndTouchNothing) {
   }
 }
 
-TEST(DriverE2e, PathArgumentsChangeToTheFolderPart) {
+// Makes `files` below `root`: a name ending in "/" is a folder, any other a
+// file of the given bytes.
+void make_files(const std::string& root, const Files& files) {
+  for (const auto& [name, bytes] : files) {
+    if (name.ends_with('/')) {
+      make_dir(root + "/" + name);
+    } else {
+      write_file(root + "/" + name, bytes);
+    }
+  }
+}
+
+TEST(DriverE2e, ArgumentsChooseTheFolder) {
   struct Case {
-    const char* arg;
-    const char* line;        // after "Directory changed to : "
-    const char* index_page;  // where the index page is written
+    const char* name;
+    Files folder;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;  // after the banner
+    int status;
+    std::vector<std::string> made;      // index pages written
+    std::vector<std::string> not_made;  // index pages not written
   };
-  for (const Case& c :
-       {Case{"photos\\summer\\beach.jpg", "photos\\summer", "photos/summer/index.html"},
-        Case{"photos\\", "photos", "photos/index.html"}, Case{"\\beach.jpg", "", "index.html"}}) {
+  const std::vector<Case> cases{
+      {"no argument: the current folder, without waiting",
+       {{"a.jpg", "jpeg"}, {"thumbs/", ""}},
+       {},
+       "never read\n",
+       kNoIndexText,
+       0,
+       {"index.html"},
+       {}},
+      // "Directory changed to : " shows the folder part of the argument.
+      {"a picture in a folder",
+       {{"photos/summer/", ""}},
+       {"photos\\summer\\beach.jpg"},
+       "",
+       "Directory changed to : photos\\summer\n" + kNoIndexText,
+       0,
+       {"photos/summer/index.html"},
+       {}},
+      {"a folder",
+       {{"photos/summer/", ""}},
+       {"photos\\"},
+       "",
+       "Directory changed to : photos\n" + kNoIndexText,
+       0,
+       {"photos/index.html"},
+       {}},
+      {"a picture at the root of the folder",
+       {{"photos/summer/", ""}},
+       {"\\beach.jpg"},
+       "",
+       "Directory changed to : \n" + kNoIndexText,
+       0,
+       {"index.html"},
+       {}},
+      {"an argument without backslash is ignored",
+       {{"photos/", ""}},
+       {"photos/beach.jpg"},
+       "",
+       kNoIndexText,
+       0,
+       {"index.html"},
+       {"photos/index.html"}},
+      {"a missing folder is runtime error 3",
+       {},
+       {"missing\\beach.jpg"},
+       "",
+       "Runtime error 3 (path not found: missing)\n",
+       3,
+       {},
+       {"index.html"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
-    make_dir(dir / "photos/summer");
-    const RunResult r = run_ombrelta(dir.path(), {c.arg});
-    EXPECT_EQ(r.out,
-              kBanner + std::string("Directory changed to : ") + c.line + "\n" + kNoIndexText)
-        << c.arg;
-    EXPECT_EQ(r.status, 0) << c.arg;
-    EXPECT_TRUE(exists(dir / c.index_page)) << c.arg;
+    make_files(dir.path(), c.folder);
+    const RunResult r = run_ombrelta(dir.path(), c.args, c.input);
+    EXPECT_EQ(r.out, kBanner + c.out);
+    EXPECT_EQ(r.status, c.status);
+    for (const std::string& page : c.made) EXPECT_TRUE(exists(dir / page)) << page;
+    for (const std::string& page : c.not_made) EXPECT_FALSE(exists(dir / page)) << page;
   }
 }
 
@@ -143,76 +199,68 @@ TEST(DriverE2e, LongArgumentsAreNeverCut) {
   }
 }
 
-TEST(DriverE2e, ArgumentsWithoutBackslashAreIgnored) {
-  TempDir dir;
-  make_dir(dir / "photos");
-  const RunResult r = run_ombrelta(dir.path(), {"photos/beach.jpg"});
-  EXPECT_EQ(r.out, kBanner + kNoIndexText);
-  EXPECT_TRUE(exists(dir / "index.html"));
-  EXPECT_FALSE(exists(dir / "photos/index.html"));
-}
-
-TEST(DriverE2e, MissingFolderIsRuntimeError3) {
-  TempDir dir;
-  const RunResult r = run_ombrelta(dir.path(), {"missing\\beach.jpg"});
-  EXPECT_EQ(r.out, kBanner + std::string("Runtime error 3 (path not found: missing)\n"));
-  EXPECT_EQ(r.status, 3);
-  EXPECT_FALSE(exists(dir / "index.html"));
-}
-
 // A folder of one upper-case picture whose index page cannot be created.
-void run_with_blocked_index_page(const TempDir& dir) {
-  write_file(dir / "Upper.jpg", "jpeg");
-  const RunResult r = run_ombrelta(dir.path());
-  EXPECT_EQ(r.out, kBanner + std::string("Unable to create index.html\a\n"))
-      << "no case warnings yet";
-  EXPECT_EQ(r.status, 1);
-}
-
-TEST(DriverE2e, ReadOnlyIndexPageIsUnableToCreate) {
-  TempDir dir;
-  write_file(dir / "index.html", "keep me");
-  chmod((dir / "index.html").c_str(), 0444);
-  run_with_blocked_index_page(dir);
-  EXPECT_EQ(read_file(dir / "index.html"), "keep me");
-}
-
-TEST(DriverE2e, FolderIndexPageIsUnableToCreate) {
-  TempDir dir;
-  make_dir(dir / "index.html");
-  run_with_blocked_index_page(dir);
-}
-
-TEST(DriverE2e, CaseWarningSummaryWaitsForEnter) {
-  TempDir dir;
-  // A folder of its own: the parent's pages are listed too.
-  const std::string work = dir / "work";
-  write_file(work + "/index.txt", "");
-  for (const char* p : {"a.jpg", "b.jpg", "Summer.jpg"}) write_file(work + "/" + p, "jpeg");
-  make_dir(work + "/Sub");
-  make_dir(work + "/thumbs");
-  const RunResult r = run_ombrelta(work, {}, "\n");
-  EXPECT_EQ(r.out,
-            kBanner + std::string("Sub\a\nSummer.jpg\a\n"
-                                  "1 files and 1 directories upcase\a\n"
-                                  "3 files and 2 directories plus 0 other documents found\n\n"));
-  EXPECT_EQ(r.status, 0);
-}
-
-TEST(DriverE2e, SummaryCountsPicturesSubdirectoriesAndTableRows) {
-  TempDir dir;
-  const std::string work = dir / "work";
-  write_file(work + "/index.txt", "");
-  for (const char* p : {"a.jpg", "b.jpg", "Summer.jpg"}) write_file(work + "/" + p, "jpeg");
-  for (const char* p : {"report.doc", "notes.txt", "one/page.htm", "two/page.html"}) {
-    write_file(work + "/" + p, "text");
+TEST(DriverE2e, BlockedIndexPageIsUnableToCreate) {
+  for (const bool read_only_file : {true, false}) {
+    SCOPED_TRACE(read_only_file ? "a read-only index page" : "a folder named index.html");
+    TempDir dir;
+    if (read_only_file) {
+      write_file(dir / "index.html", "keep me");
+      chmod((dir / "index.html").c_str(), 0444);
+    } else {
+      make_dir(dir / "index.html");
+    }
+    write_file(dir / "Upper.jpg", "jpeg");
+    const RunResult r = run_ombrelta(dir.path());
+    EXPECT_EQ(r.out, kBanner + std::string("Unable to create index.html\a\n"))
+        << "no case warnings yet";
+    EXPECT_EQ(r.status, 1);
+    if (read_only_file) {
+      EXPECT_EQ(read_file(dir / "index.html"), "keep me");
+    }
   }
-  const RunResult r = run_ombrelta(work, {}, "\n");
-  EXPECT_EQ(r.out,
-            kBanner + std::string("Summer.jpg\a\n"
-                                  "1 files and 0 directories upcase\a\n"
-                                  "3 files and 2 directories plus 4 other documents found\n\n"));
-  EXPECT_EQ(r.status, 0);
+}
+
+TEST(DriverE2e, SummaryCountsAndWaitsForEnter) {
+  struct Case {
+    const char* name;
+    Files work;
+    std::string out;  // after the banner
+  };
+  const std::vector<Case> cases{
+      {"case warnings",
+       {{"index.txt", ""},
+        {"a.jpg", "jpeg"},
+        {"b.jpg", "jpeg"},
+        {"Summer.jpg", "jpeg"},
+        {"Sub/", ""},
+        {"thumbs/", ""}},
+       "Sub\a\nSummer.jpg\a\n"
+       "1 files and 1 directories upcase\a\n"
+       "3 files and 2 directories plus 0 other documents found\n\n"},
+      {"pictures, subdirectories and table rows",
+       {{"index.txt", ""},
+        {"a.jpg", "jpeg"},
+        {"b.jpg", "jpeg"},
+        {"Summer.jpg", "jpeg"},
+        {"report.doc", "text"},
+        {"notes.txt", "text"},
+        {"one/page.htm", "text"},
+        {"two/page.html", "text"}},
+       "Summer.jpg\a\n"
+       "1 files and 0 directories upcase\a\n"
+       "3 files and 2 directories plus 4 other documents found\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    // A folder of its own: the parent's pages are listed too.
+    const std::string work = dir / "work";
+    make_files(work, c.work);
+    const RunResult r = run_ombrelta(work, {}, "\n");
+    EXPECT_EQ(r.out, kBanner + c.out);
+    EXPECT_EQ(r.status, 0);
+  }
 }
 
 TEST(DriverE2e, ControlBytesInTheFolderLineAreShownAsQuestionMarks) {

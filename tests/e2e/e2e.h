@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "support/banner.h"
 #include "support/files.h"
 
 namespace ombrelta::e2e {
 
+using testing::kBanner;
 using testing::TempDir;
 
 // The name under which a file must be stored for the program under test to
@@ -24,9 +26,6 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 }
 inline std::string read_file(const std::string& path) { return testing::read_file(on_disk(path)); }
 inline bool exists(const std::string& path) { return testing::exists(on_disk(path)); }
-
-inline constexpr const char* kBanner =
-    "Ombrelta ver 3.2 with slideshow - www.ombrelta.example/software\n";
 
 // The exit status the sanitizer build gives on a report (scripts/test-sanitize
 // sets it); no run of the program ends with it.

@@ -5,59 +5,12 @@
 // "?"; lookups take "*" and "?" as plain bytes.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "e2e/e2e.h"
 
 namespace ombrelta::e2e {
 namespace {
-
-// A name as a page holds it.
-std::string esc(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    if (c == '"') {
-      out += "&quot;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// A path as the value of an href or src: "%XX" for "%", "#", "?", "\\",
-// control bytes and a blank at either end, "./" before a first segment with
-// ":", then the three entities.
-std::string link(const std::string& path) {
-  std::string out = path.substr(0, path.find('/')).find(':') != std::string::npos ? "./" : "";
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto b = static_cast<unsigned char>(path[i]);
-    const bool end_blank = b == ' ' && (i == 0 || i + 1 == path.size());
-    if (b == '%' || b == '#' || b == '?' || b == '\\' || b < 32 || b == 127 || end_blank) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", b);
-      out += hex;
-    } else {
-      out += esc(std::string(1, path[i]));
-    }
-  }
-  return out;
-}
-
-// A name as the console shows it.
-std::string shown(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 1 && b <= 31) || b == 127) c = '?';
-  }
-  return out;
-}
 
 // The bytes from `first` to `last`, "/" left out.
 std::string bytes(int first, int last) {
@@ -74,21 +27,39 @@ std::string gallery_of(const std::string& index) {
   return index.substr(from, index.find("<table", from) - from);
 }
 
-std::string linked(const std::string& picture, const std::string& copy, int size) {
-  return "<a href=\"" + link(picture) + "\" target=\"_top\"><img src=\"" + link(copy) +
-         "\" alt=\"" + esc(picture) + " " + std::to_string(size) +
-         " bytes\" border=\"1\" vspace=\"1\"></a>\r\n";
+// A gallery entry of a picture with a copy, and of one without, from the
+// bytes of its href, src and alt.
+std::string linked(const std::string& href, const std::string& src, const std::string& alt) {
+  return "<a href=\"" + href + "\" target=\"_top\"><img src=\"" + src + "\" alt=\"" + alt +
+         "\" border=\"1\" vspace=\"1\"></a>\r\n";
+}
+std::string single(const std::string& src, const std::string& alt) {
+  return "<img src=\"" + src + "\" alt=\"" + alt + "\">\r\n";
 }
 
-std::string single(const std::string& picture, int size) {
-  return "<img src=\"" + link(picture) + "\" alt=\"" + esc(picture) + " " + std::to_string(size) +
-         " bytes\">\r\n";
-}
-
-std::string zdia(int X) {
-  const std::string digits = std::to_string(X);
-  return "zdia" + std::string(4 - digits.size(), '0') + digits + ".html";
-}
+// Four groups of bytes that together hold every byte from 1 to 255 but "/",
+// each as a page's text (alt, title, link text) holds it and as an href or
+// src holds it. Only '"', '<' and '>' change in text; in a link "%", "#",
+// "?", "\\" and the control bytes change too.
+struct Group {
+  std::string name;  // the bytes in the file names
+  std::string text;
+  std::string link;
+  std::string link_start;  // before a path that starts with the group: "./" for a ":"
+};
+const Group kGroups[4] = {
+    {bytes(1, 64), bytes(1, 31) + " !&quot;#$%&'()*+,-.0123456789:;&lt;=&gt;?@",
+     "%01%02%03%04%05%06%07%08%09%0A%0B%0C%0D%0E%0F%10%11%12%13%14%15%16%17%18%19%1A%1B%1C%1D%1E"
+     "%1F !&quot;%23$%25&'()*+,-.0123456789:;&lt;=&gt;%3F@",
+     "./"},
+    {bytes(65, 128), bytes(65, 128),
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZ[%5C]^_`abcdefghijklmnopqrstuvwxyz{|}~%7F\x80", ""},
+    {bytes(129, 192), bytes(129, 192), bytes(129, 192), ""},
+    {bytes(193, 255), bytes(193, 255), bytes(193, 255), ""},
+};
+// Group 1 on the console: the byte 127 as "?".
+const std::string kGroup1Shown =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~?\x80";
 
 TEST(HostileNamesE2e, EveryByteAndNamesOf255Bytes) {
   if (under_wine())
@@ -96,18 +67,13 @@ TEST(HostileNamesE2e, EveryByteAndNamesOf255Bytes) {
                     "on Linux only";
   TempDir dir;
   write_file(dir / "index.txt", "");
-  // Four groups of bytes together hold every byte from 1 to 255 but "/".
-  const std::string group[4] = {bytes(1, 64), bytes(65, 128), bytes(129, 192), bytes(193, 255)};
-  std::string pictures[4], folders[4], documents[4];
   for (int i = 0; i < 4; ++i) {
-    pictures[i] = "p" + group[i] + ".jpg";
-    folders[i] = "s" + group[i];
-    documents[i] = "d" + group[i] + ".txt";
-    write_file(dir / pictures[i], std::string(100 + i, 'p'));
+    const std::string& g = kGroups[i].name;
+    write_file(dir / ("p" + g + ".jpg"), std::string(100 + i, 'p'));
     // Even groups hold an "m_" copy that the run renames.
-    const std::string copy = (i % 2 == 0 ? "m_" : "") + pictures[i];
-    write_file(dir / (folders[i] + "/" + copy), std::string(10 + i, 'c'));
-    write_file(dir / documents[i], "text");
+    write_file(dir / ("s" + g + "/" + (i % 2 == 0 ? "m_" : "") + "p" + g + ".jpg"),
+               std::string(10 + i, 'c'));
+    write_file(dir / ("d" + g + ".txt"), "text");
   }
   const std::string long_picture = std::string(251, 'l') + ".jpg";
   const std::string long_folder(255, 'z');
@@ -118,24 +84,31 @@ TEST(HostileNamesE2e, EveryByteAndNamesOf255Bytes) {
 
   const RunResult r = run_ombrelta(dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string(kBanner) + shown(folders[1]) + "\a\n" + shown(pictures[1]) + "\a\n" +
-                       shown(documents[1]) + "\a\n" + "2 files and 1 directories upcase\a\n" +
+  EXPECT_EQ(r.out, kBanner + "s" + kGroup1Shown + "\a\n" + "p" + kGroup1Shown + ".jpg\a\n" + "d" +
+                       kGroup1Shown + ".txt\a\n" + "2 files and 1 directories upcase\a\n" +
                        "5 files and 5 directories plus 5 other documents found\n\n");
 
   const std::string index = read_file(dir / "index.html");
-  std::string expected = single(long_picture, 7);
-  for (int i = 0; i < 4; ++i)
-    expected += linked(pictures[i], folders[i] + "/" + pictures[i], 100 + i);
-  EXPECT_EQ(gallery_of(index), expected);
+  std::string expected = single(long_picture, long_picture + " 7 bytes");
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(read_file(dir / (folders[i] + "/" + pictures[i])), std::string(10 + i, 'c')) << i;
-    const std::string slide = read_file(dir / zdia(i + 2));
-    EXPECT_NE(slide.find("<title>" + esc(pictures[i]) + "</title>"), std::string::npos) << i;
-    EXPECT_NE(slide.find("<img src=\"" + link(pictures[i]) + "\"></a>"), std::string::npos) << i;
-    EXPECT_NE(index.find("<tr><td><a href=\"" + link(documents[i]) + "\">" + esc(documents[i]) +
-                         "</a></td><td>Text file</td>"),
-              std::string::npos)
-        << i;
+    const Group& g = kGroups[i];
+    expected += linked(g.link_start + "p" + g.link + ".jpg",
+                       g.link_start + "s" + g.link + "/p" + g.link + ".jpg",
+                       "p" + g.text + ".jpg " + std::to_string(100 + i) + " bytes");
+  }
+  EXPECT_EQ(gallery_of(index), expected);
+  const char* slides[4] = {"zdia0002.html", "zdia0003.html", "zdia0004.html", "zdia0005.html"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const Group& g = kGroups[i];
+    EXPECT_EQ(read_file(dir / ("s" + g.name + "/p" + g.name + ".jpg")), std::string(10 + i, 'c'));
+    const std::string slide = read_file(dir / slides[i]);
+    EXPECT_NE(slide.find("<title>p" + g.text + ".jpg</title>"), std::string::npos);
+    EXPECT_NE(slide.find("<img src=\"" + g.link_start + "p" + g.link + ".jpg\"></a>"),
+              std::string::npos);
+    EXPECT_NE(index.find("<tr><td><a href=\"" + g.link_start + "d" + g.link + ".txt\">d" + g.text +
+                         ".txt</a></td><td>Text file</td>"),
+              std::string::npos);
   }
   EXPECT_NE(index.find("<a href=\"" + long_document + "\">" + long_document +
                        "</a></td><td>Word document</td>"),
@@ -163,18 +136,21 @@ TEST(HostileNamesE2e, MarkupWildcardsAndControlBytes) {
 
   const RunResult r = run_ombrelta(dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string(kBanner) + "W \"<&>\" ?[1m*?.txt\a\n" +
-                       "1 files and 0 directories upcase\a\n" +
+  EXPECT_EQ(r.out, kBanner + "W \"<&>\" ?[1m*?.txt\a\n" + "1 files and 0 directories upcase\a\n" +
                        "4 files and 1 directories plus 1 other documents found\n\n");
   const std::string index = read_file(dir / "index.html");
-  EXPECT_EQ(gallery_of(index), linked("a*.jpg", "thumbs/a*.jpg", 100) + single("a?.jpg", 100) +
-                                   linked(quoted, "thumbs/" + quoted, 100) + single("x*.jpg", 100));
+  const std::string quoted_text = "q &quot;&lt;b&gt;&quot; & r.jpg";
+  EXPECT_EQ(gallery_of(index),
+            linked("a*.jpg", "thumbs/a*.jpg", "a*.jpg 100 bytes") +
+                single("a%3F.jpg", "a?.jpg 100 bytes") +
+                linked(quoted_text, "thumbs/" + quoted_text, quoted_text + " 100 bytes") +
+                single("x*.jpg", "x*.jpg 100 bytes"));
   EXPECT_NE(
       index.find(
           "<tr><td><a href=\"W &quot;&lt;&&gt;&quot; %1B[1m*%3F.txt\">W &quot;&lt;&&gt;&quot; "
           "\x1b[1m*?.txt</a>"),
       std::string::npos);
-  EXPECT_NE(read_file(dir / zdia(3)).find("<title>q &quot;&lt;b&gt;&quot; & r.jpg</title>"),
+  EXPECT_NE(read_file(dir / "zdia0003.html").find("<title>q &quot;&lt;b&gt;&quot; & r.jpg</title>"),
             std::string::npos);
   EXPECT_TRUE(exists(dir / "thumbs/m_xy.jpg")) << "no pattern renamed it";
   EXPECT_FALSE(exists(dir / "thumbs/xy.jpg"));
@@ -193,7 +169,7 @@ TEST(HostileNamesE2e, C1ControlsInUtf8AreShownAsOneQuestionMark) {
              "jpeg");
   const RunResult r = run_ombrelta(dir.path(), {folder + "\\"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string(kBanner) + "Directory changed to : d?1m\n" + "Csi?31m?.jpg\a\n" +
+  EXPECT_EQ(r.out, kBanner + "Directory changed to : d?1m\n" + "Csi?31m?.jpg\a\n" +
                        "1 files and 0 directories upcase\a\n" +
                        "1 files and 0 directories plus 0 other documents found\n\n");
 }

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/banner.h"
+
 namespace ombrelta::site {
 namespace {
 
-const std::string kBanner = "Ombrelta ver 3.2 with slideshow - www.ombrelta.example/software\n";
+using testing::kBanner;
 
 Tree three_galleries() {
   Tree tree;

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/banner.h"
+
 namespace ombrelta::site {
 namespace {
 
 using Strings = std::vector<std::string>;
-const std::string kBanner = "Ombrelta ver 3.2 with slideshow - www.ombrelta.example/software\n";
+using testing::kBanner;
 
 TEST(RunOutput, LinesBeyondTheBannerWithoutBellsOrEmptyLines) {
   struct Case {

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "fake/fake_platform.h"
+#include "support/banner.h"
 
 namespace ombrelta {
 namespace {
 
 using testing::FakePlatform;
+using testing::kBanner;
 
-const std::string kBanner = "Ombrelta ver 3.2 with slideshow - www.ombrelta.example/software\n";
 // Every run in a folder without "index.txt" says so, after the subdirectory scan.
 const std::string kNoIndexText = "File index.txt not found\a\n";
 

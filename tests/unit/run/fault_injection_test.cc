@@ -9,13 +9,13 @@
 #include "fake/fake_platform.h"
 #include "fake/file_census.h"
 #include "run/driver.h"
+#include "support/banner.h"
 
 namespace ombrelta {
 namespace {
 
 using testing::FakePlatform;
-
-const std::string kBanner = "Ombrelta ver 3.2 with slideshow - www.ombrelta.example/software\n";
+using testing::kBanner;
 
 // Pictures with copies and "m_" copies, subdirectories with pages, a parent
 // page, documents of several types, "index.txt" and an upper-case name, so
