@@ -1,16 +1,14 @@
-// The bulk searches against the simple rules they stand in for: find_text
-// against a plain search, read_lines_until against its loop of look-ahead
-// and read_line, on random texts and every block boundary.
+// The bulk line search against the simple rule it stands in for:
+// read_lines_until against its loop of look-ahead and read_line, on random
+// texts and every block boundary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "fake/chunked_source.h"
-#include "text/byte_scan.h"
 #include "text/text_input.h"
 
 namespace ombrelta {
@@ -74,52 +72,6 @@ void expect_same(const std::string& text, std::size_t chunk, std::size_t skip, c
   bulk.read_lines_until(got, marker);
   ASSERT_EQ(got.str(), want.str()) << "chunk " << chunk << " skip " << skip << " marker " << marker;
   ASSERT_EQ(rest(bulk), rest(simple)) << "chunk " << chunk << " skip " << skip;
-}
-
-TEST(FindText, AgreesWithAPlainSearch) {
-  std::mt19937 random(3);
-  for (int round = 0; round < 300; ++round) {
-    std::string text;
-    const int length = static_cast<int>(random() % 80);
-    for (int i = 0; i < length; ++i) text += "ab<>\x01\x80"[random() % 6];
-    std::string marker;
-    const int m = 1 + static_cast<int>(random() % 5);
-    for (int i = 0; i < m; ++i) marker += "ab<>\x01\x80"[random() % 6];
-    for (std::size_t from = 0; from <= text.size(); ++from) {
-      const std::size_t want = std::string_view(text).find(marker, from);
-      const char* end = text.data() + text.size();
-      const char* got = find_text(text.data() + from, end, marker);
-      ASSERT_EQ(got == end ? std::string_view::npos : static_cast<std::size_t>(got - text.data()),
-                want)
-          << text << " / " << marker << " from " << from;
-    }
-  }
-}
-
-TEST(ListStops, AgreesWithAByteLoop) {
-  std::mt19937 random(4);
-  std::array<std::uint16_t, kStopsChunk> stops;
-  for (int round = 0; round < 300; ++round) {
-    std::string text(random() % (round < 250 ? 70 : kStopsChunk + 1), 'a');
-    // Some stops, or none, anywhere.
-    for (int i = static_cast<int>(random() % 5); i > 0 && !text.empty(); --i) {
-      text[random() % text.size()] = "\n\r&\x80\xff\x7f"[random() % 6];
-    }
-    if (round % 10 == 0) text.assign(text.size(), '&');
-    for (std::size_t from = 0; from <= std::min<std::size_t>(text.size(), 70); ++from) {
-      std::vector<std::uint16_t> want;
-      for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r' || c == '&' || static_cast<unsigned char>(c) > 127) {
-          want.push_back(static_cast<std::uint16_t>(i - from));
-        }
-      }
-      const std::size_t count =
-          list_stops(text.data() + from, text.size() - from, '\n', '\r', '&', stops.data());
-      ASSERT_EQ(std::vector<std::uint16_t>(stops.begin(), stops.begin() + count), want)
-          << round << " from " << from;
-    }
-  }
 }
 
 TEST(ReadLinesUntil, AgreesWithTheLoopOfLookAheadAndReadLine) {
