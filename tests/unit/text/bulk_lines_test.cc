@@ -1,6 +1,7 @@
 // The bulk line search against the simple rule it stands in for:
-// read_lines_until against its loop of look-ahead and read_line, on random
-// texts and every block boundary.
+// read_lines_until against its loop of look-ahead and line reading on a model
+// of the rules, on random texts and every block boundary. A marker holding a
+// line break takes the line by line way, any other the block by block way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +10,16 @@
 #include <vector>
 
 #include "fake/chunked_source.h"
+#include "fake/text_reading.h"
 #include "text/text_input.h"
 
 namespace ombrelta {
 namespace {
 
 using testing::chunked_input;
+using testing::LineModel;
+using testing::pass_over;
+using testing::read_rest;
 
 constexpr std::size_t kBlock = 64 * 1024;
 
@@ -52,26 +57,20 @@ std::string random_text(std::mt19937& random, int pieces) {
   return text;
 }
 
-std::string rest(TextInput& in) {
-  std::string out;
-  while (!in.at_end()) out += static_cast<char>(in.read_char());
-  return out;
-}
-
-// Both ways from the same start: `skip` bytes read first, `line` as given.
+// Both ways from the same start, `skip` bytes in, `line` as given: the
+// buffered reading and the loop of look-ahead and line reading on the model.
 void expect_same(const std::string& text, std::size_t chunk, std::size_t skip, const NameText& line,
                  std::string_view marker) {
-  TextInput simple = chunked_input(text, chunk);
+  LineModel model(text);
   TextInput bulk = chunked_input(text, chunk);
-  for (std::size_t i = 0; i < skip && !simple.at_end(); ++i) {
-    simple.read_char();
-    bulk.read_char();
-  }
-  NameText want = line, got = line;
-  while (simple.more_text() && !want.contains(marker)) simple.read_line(want);
+  model.pass_over(skip);
+  pass_over(bulk, skip);
+  std::string want = line.str();
+  while (model.more_text() && want.find(marker) == std::string::npos) want = model.read_line();
+  NameText got = line;
   bulk.read_lines_until(got, marker);
-  ASSERT_EQ(got.str(), want.str()) << "chunk " << chunk << " skip " << skip << " marker " << marker;
-  ASSERT_EQ(rest(bulk), rest(simple)) << "chunk " << chunk << " skip " << skip;
+  ASSERT_EQ(got.str(), want) << "chunk " << chunk << " skip " << skip << " marker " << marker;
+  ASSERT_EQ(read_rest(bulk), model.rest()) << "chunk " << chunk << " skip " << skip;
 }
 
 TEST(ReadLinesUntil, AgreesWithTheLoopOfLookAheadAndReadLine) {
@@ -79,7 +78,7 @@ TEST(ReadLinesUntil, AgreesWithTheLoopOfLookAheadAndReadLine) {
   for (int round = 0; round < 400; ++round) {
     const std::string text = random_text(random, 1 + static_cast<int>(random() % 40));
     const std::size_t skip = random() % 4 == 0 ? random() % (text.size() + 1) : 0;
-    for (std::string_view marker : {"<title>", "name"}) {
+    for (std::string_view marker : {"<title>", "name", "\n"}) {
       for (const NameText& line : {NameText(), NameText("earlier"), NameText("has name")}) {
         for (std::size_t chunk : {1, 2, 3, 7, 64}) expect_same(text, chunk, skip, line, marker);
       }
@@ -100,7 +99,7 @@ TEST(ReadLinesUntil, AgreesAcrossBlocksOfALargeText) {
     }
     if (round % 4 == 0) text += " \r\n\t\n";
     if (round % 5 == 0) text += "\x1a<title>after the end";
-    for (std::string_view marker : {"<title>", "name"}) {
+    for (std::string_view marker : {"<title>", "name", "\n"}) {
       for (std::size_t chunk : {kBlock, kBlock - 1, std::size_t{4093}}) {
         expect_same(text, chunk, 0, NameText(), marker);
       }
