@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "text/name_text.h"
 #include "text/byte_source.h"
+#include "text/name_text.h"
 
 namespace ombrelta {
 
