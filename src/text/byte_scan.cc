@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#include "text/byte_scan_paths.h"
+
+#ifdef OMBRELTA_SSE2
 #include <emmintrin.h>
-#define OMBRELTA_SSE2 1
 #endif
 
 namespace ombrelta {
@@ -33,11 +34,77 @@ bool is_stop(char x, char a, char b, char c) {
   return x == a || x == b || x == c || static_cast<unsigned char>(x) > 127;
 }
 
+// The stops of [p + i, p + n), one byte at a time, after those `count`
+// already listed; their new number.
+std::size_t list_stops_from(const char* p, std::size_t i, std::size_t n, char a, char b, char c,
+                            std::uint16_t* stops, std::size_t count) {
+  for (; i < n; ++i) {
+    if (is_stop(p[i], a, b, c)) stops[count++] = static_cast<std::uint16_t>(i);
+  }
+  return count;
+}
+
+// The first place in [p, last] where `text` (m bytes) starts, one place at
+// a time, or nullptr.
+const char* find_text_from(const char* p, const char* last, std::string_view text) {
+  const auto first_byte = static_cast<unsigned char>(text.front());
+  for (; p <= last; ++p) {
+    if (static_cast<unsigned char>(*p) == first_byte &&
+        std::memcmp(p, text.data(), text.size()) == 0)
+      return p;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-std::size_t list_stops(const char* p, std::size_t n, char a, char b, char c, std::uint16_t* stops) {
+namespace byte_scan_paths {
+
+std::size_t list_stops_words(const char* p, std::size_t n, char a, char b, char c,
+                             std::uint16_t* stops) {
   std::size_t count = 0, i = 0;
+  for (; n - i >= 8; i += 8) {  // words with no stop in them are passed over whole
+    const std::uint64_t word = load(p + i);
+    if ((word & kHigh) == 0 && marks(word, static_cast<unsigned char>(a)) == 0 &&
+        marks(word, static_cast<unsigned char>(b)) == 0 &&
+        marks(word, static_cast<unsigned char>(c)) == 0) {
+      continue;
+    }
+    for (std::size_t k = i; k < i + 8; ++k) {
+      if (is_stop(p[k], a, b, c)) stops[count++] = static_cast<std::uint16_t>(k);
+    }
+  }
+  return list_stops_from(p, i, n, a, b, c, stops, count);
+}
+
+const char* find_text_words(const char* p, const char* end, std::string_view text) {
+  const std::size_t m = text.size();
+  if (m == 0) return p;
+  if (static_cast<std::size_t>(end - p) < m) return end;
+  const char* const last = end - m;  // the last place where `text` fits
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto first_byte = static_cast<unsigned char>(text.front());
+    const auto last_byte = static_cast<unsigned char>(text.back());
+    // Eight places at once: p + k for k = 0..7, whose text would end in
+    // [p + m - 1, p + m + 7) and so within [p, end).
+    while (last - p >= 8) {
+      std::uint64_t candidates = marks(load(p), first_byte) & marks(load(p + m - 1), last_byte);
+      while (candidates != 0) {
+        const char* place = p + std::countr_zero(candidates) / 8;
+        if (std::memcmp(place, text.data(), m) == 0) return place;
+        candidates &= candidates - 1;
+      }
+      p += 8;
+    }
+  }
+  const char* found = find_text_from(p, last, text);
+  return found != nullptr ? found : end;
+}
+
 #ifdef OMBRELTA_SSE2
+std::size_t list_stops_sse2(const char* p, std::size_t n, char a, char b, char c,
+                            std::uint16_t* stops) {
+  std::size_t count = 0, i = 0;
   const __m128i as = _mm_set1_epi8(a), bs = _mm_set1_epi8(b), cs = _mm_set1_epi8(c);
   // The high bit of each of the sixteen bytes at `q`: set for the equal ones
   // and for those above 127.
@@ -56,36 +123,18 @@ std::size_t list_stops(const char* p, std::size_t n, char a, char b, char c, std
           static_cast<std::uint16_t>(i + static_cast<std::size_t>(std::countr_zero(found)));
     }
   }
-#else
-  for (; n - i >= 8; i += 8) {  // words with no stop in them are passed over whole
-    const std::uint64_t word = load(p + i);
-    if ((word & kHigh) == 0 && marks(word, static_cast<unsigned char>(a)) == 0 &&
-        marks(word, static_cast<unsigned char>(b)) == 0 &&
-        marks(word, static_cast<unsigned char>(c)) == 0) {
-      continue;
-    }
-    for (std::size_t k = i; k < i + 8; ++k) {
-      if (is_stop(p[k], a, b, c)) stops[count++] = static_cast<std::uint16_t>(k);
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    if (is_stop(p[i], a, b, c)) stops[count++] = static_cast<std::uint16_t>(i);
-  }
-  return count;
+  return list_stops_from(p, i, n, a, b, c, stops, count);
 }
 
-const char* find_text(const char* p, const char* end, std::string_view text) {
+const char* find_text_sse2(const char* p, const char* end, std::string_view text) {
   const std::size_t m = text.size();
   if (m == 0) return p;
   if (static_cast<std::size_t>(end - p) < m) return end;
   const char* const last = end - m;  // the last place where `text` fits
-  const auto first_byte = static_cast<unsigned char>(text.front());
-  const auto last_byte = static_cast<unsigned char>(text.back());
-#ifdef OMBRELTA_SSE2
-  // Sixteen places at once, as below with eight.
-  const __m128i firsts = _mm_set1_epi8(static_cast<char>(first_byte));
-  const __m128i lasts = _mm_set1_epi8(static_cast<char>(last_byte));
+  // Sixteen places at once, as find_text_words does with eight: p + k for
+  // k = 0..15, whose text would end within [p, end).
+  const __m128i firsts = _mm_set1_epi8(text.front());
+  const __m128i lasts = _mm_set1_epi8(text.back());
   while (last - p >= 16) {
     const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
@@ -98,25 +147,27 @@ const char* find_text(const char* p, const char* end, std::string_view text) {
     }
     p += 16;
   }
+  // Fewer than sixteen places are left.
+  return find_text_words(p, end, text);
+}
 #endif
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight places at once: p + k for k = 0..7, whose text would end in
-    // [p + m - 1, p + m + 7) and so within [p, end).
-    while (last - p >= 8) {
-      std::uint64_t candidates = marks(load(p), first_byte) & marks(load(p + m - 1), last_byte);
-      while (candidates != 0) {
-        const char* place = p + std::countr_zero(candidates) / 8;
-        if (std::memcmp(place, text.data(), m) == 0) return place;
-        candidates &= candidates - 1;
-      }
-      p += 8;
-    }
-  }
-  for (; p <= last; ++p) {
-    if (static_cast<unsigned char>(*p) == first_byte && std::memcmp(p, text.data(), m) == 0)
-      return p;
-  }
-  return end;
+
+}  // namespace byte_scan_paths
+
+std::size_t list_stops(const char* p, std::size_t n, char a, char b, char c, std::uint16_t* stops) {
+#ifdef OMBRELTA_SSE2
+  return byte_scan_paths::list_stops_sse2(p, n, a, b, c, stops);
+#else
+  return byte_scan_paths::list_stops_words(p, n, a, b, c, stops);
+#endif
+}
+
+const char* find_text(const char* p, const char* end, std::string_view text) {
+#ifdef OMBRELTA_SSE2
+  return byte_scan_paths::find_text_sse2(p, end, text);
+#else
+  return byte_scan_paths::find_text_words(p, end, text);
+#endif
 }
 
 }  // namespace ombrelta

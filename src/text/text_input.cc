@@ -73,13 +73,6 @@ int TextInput::byte_at(std::uint64_t offset) {
   return static_cast<unsigned char>(buffer_[offset - buffer_start_]);
 }
 
-bool TextInput::at_end() {
-  const int b = byte_at(pos_);
-  return b < 0 || b == kCtrlZ;
-}
-
-unsigned char TextInput::read_char() { return static_cast<unsigned char>(byte_at(pos_++)); }
-
 bool TextInput::more_text() {
   if (ahead_valid_ && pos_ >= ahead_from_ && pos_ <= ahead_stop_) return ahead_result_;
   // Passes over white space block by block; a Ctrl-Z is not white and stops it.

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "text/name_text.h"
 #include "text/byte_source.h"
+#include "text/name_text.h"
 
 namespace ombrelta {
 
@@ -18,18 +18,9 @@ class TextInput {
 
   explicit TextInput(std::unique_ptr<ByteSource> source);
 
-  // True when no byte is left or the next byte is a Ctrl-Z.
-  bool at_end();
-  // Reads one byte; call only when not at_end().
-  unsigned char read_char();
   // The look-ahead: true when a byte other than tab, line feed, carriage
   // return and blank comes before the end. Consumes nothing.
   bool more_text();
-  // Reads a line: `line` becomes its first 255 bytes, up to and not including
-  // its carriage return, line feed or Ctrl-Z; the rest of the line and its
-  // break (CR, LF or CR LF) are passed over. Never passes a Ctrl-Z.
-  void read_line(NameText& line);
-
   // The loop `while (more_text() && !line.contains(marker)) read_line(line);`
   // with the same outcome (the line last read, the reading position), but
   // lines that cannot be the last one read are passed over block by block.
@@ -43,6 +34,10 @@ class TextInput {
  private:
   static constexpr std::size_t kBlock = 64 * 1024;
 
+  // Reads a line: `line` becomes its first 255 bytes, up to and not including
+  // its carriage return, line feed or Ctrl-Z; the rest of the line and its
+  // break (CR, LF or CR LF) are passed over. Never passes a Ctrl-Z.
+  void read_line(NameText& line);
   // The byte at `offset`, or -1 past the last one.
   int byte_at(std::uint64_t offset);
   // Makes the buffer hold `offset`; false past the last byte.

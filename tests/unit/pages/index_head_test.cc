@@ -8,8 +8,8 @@
 
 #include "fake/chunked_source.h"
 #include "fake/fake_platform.h"
+#include "fake/index_text_model.h"
 #include "fake/render_page.h"
-#include "pages/entity_table.h"
 #include "pages/index_text.h"
 #include "platform/file_error.h"
 
@@ -18,7 +18,10 @@ namespace {
 
 using testing::chunked_input;
 using testing::FakePlatform;
+using testing::index_text_model;
+using testing::IndexTextModel;
 using testing::render_page;
+using testing::with_entities;
 
 constexpr std::size_t kBlock = 64 * 1024;
 
@@ -26,46 +29,20 @@ const std::string kMeta =
     "<meta name=\"GENERATOR\" content=\"Ombrelta ver 3.2 with slideshow - "
     "www.ombrelta.example/software\">\r\n";
 
-std::string entities(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const std::string_view e = kEntities[static_cast<unsigned char>(c)];
-    out += e.empty() ? std::string(1, c) : std::string(e);
-  }
-  return out;
-}
-
 struct Reference {
   std::string title;  // as read, before the entity table
   std::string head;
   std::string introduction;
 };
 
-// The index page's start for a given "index.txt", byte by byte as the rules
-// state them, without any of the program's reading or writing code.
+// The index page's start for a given "index.txt": the head, with the title
+// when there is one, from the model of the reading rules.
 Reference reference(const std::string& file) {
-  const std::string text = file.substr(0, file.find('\x1a'));
-  Reference r;
-  std::size_t i = 0;
-  char C = 0;
-  while (i < text.size() && C != '\n') {
-    C = text[i++];
-    if (C != '\n' && C != '\r' && r.title.size() < 255) r.title += C;
-  }
-  r.head = "<html>\r\n<head>\r\n" + kMeta;
-  if (!r.title.empty()) r.head += "<title>" + entities(r.title) + "</title>\r\n";
+  const IndexTextModel model = index_text_model(file);
+  Reference r{model.title, "<html>\r\n<head>\r\n" + kMeta, model.introduction};
+  if (!r.title.empty()) r.head += "<title>" + with_entities(r.title) + "</title>\r\n";
   r.head += "</head>\r\n\r\n<body bgcolor=\"#ffffff\">\r\n";
-  if (!r.title.empty()) r.head += "<h2>" + entities(r.title) + "</h2>\r\n";
-  const std::string rest = text.substr(i);
-  if (rest.find_first_not_of(" \t\r\n") == std::string::npos) return r;
-  for (char c : rest) {
-    if (c == '\n') {
-      r.introduction += "<br>\r\n";
-    } else if (c != '\r') {
-      r.introduction += entities(std::string(1, c));
-    }
-  }
-  r.introduction += "<p>\r\n";
+  if (!r.title.empty()) r.head += "<h2>" + with_entities(r.title) + "</h2>\r\n";
   return r;
 }
 

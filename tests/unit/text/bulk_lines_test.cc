@@ -1,22 +1,25 @@
-// The bulk searches against the simple rules they stand in for: find_text
-// against a plain search, read_lines_until against its loop of look-ahead
-// and read_line, on random texts and every block boundary.
+// The bulk line search against the simple rule it stands in for:
+// read_lines_until against its loop of look-ahead and line reading on a model
+// of the rules, on random texts and every block boundary. A marker holding a
+// line break takes the line by line way, any other the block by block way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "fake/chunked_source.h"
-#include "text/byte_scan.h"
+#include "fake/text_reading.h"
 #include "text/text_input.h"
 
 namespace ombrelta {
 namespace {
 
 using testing::chunked_input;
+using testing::LineModel;
+using testing::pass_over;
+using testing::read_rest;
 
 constexpr std::size_t kBlock = 64 * 1024;
 
@@ -54,72 +57,20 @@ std::string random_text(std::mt19937& random, int pieces) {
   return text;
 }
 
-std::string rest(TextInput& in) {
-  std::string out;
-  while (!in.at_end()) out += static_cast<char>(in.read_char());
-  return out;
-}
-
-// Both ways from the same start: `skip` bytes read first, `line` as given.
+// Both ways from the same start, `skip` bytes in, `line` as given: the
+// buffered reading and the loop of look-ahead and line reading on the model.
 void expect_same(const std::string& text, std::size_t chunk, std::size_t skip, const NameText& line,
                  std::string_view marker) {
-  TextInput simple = chunked_input(text, chunk);
+  LineModel model(text);
   TextInput bulk = chunked_input(text, chunk);
-  for (std::size_t i = 0; i < skip && !simple.at_end(); ++i) {
-    simple.read_char();
-    bulk.read_char();
-  }
-  NameText want = line, got = line;
-  while (simple.more_text() && !want.contains(marker)) simple.read_line(want);
+  model.pass_over(skip);
+  pass_over(bulk, skip);
+  std::string want = line.str();
+  while (model.more_text() && want.find(marker) == std::string::npos) want = model.read_line();
+  NameText got = line;
   bulk.read_lines_until(got, marker);
-  ASSERT_EQ(got.str(), want.str()) << "chunk " << chunk << " skip " << skip << " marker " << marker;
-  ASSERT_EQ(rest(bulk), rest(simple)) << "chunk " << chunk << " skip " << skip;
-}
-
-TEST(FindText, AgreesWithAPlainSearch) {
-  std::mt19937 random(3);
-  for (int round = 0; round < 300; ++round) {
-    std::string text;
-    const int length = static_cast<int>(random() % 80);
-    for (int i = 0; i < length; ++i) text += "ab<>\x01\x80"[random() % 6];
-    std::string marker;
-    const int m = 1 + static_cast<int>(random() % 5);
-    for (int i = 0; i < m; ++i) marker += "ab<>\x01\x80"[random() % 6];
-    for (std::size_t from = 0; from <= text.size(); ++from) {
-      const std::size_t want = std::string_view(text).find(marker, from);
-      const char* end = text.data() + text.size();
-      const char* got = find_text(text.data() + from, end, marker);
-      ASSERT_EQ(got == end ? std::string_view::npos : static_cast<std::size_t>(got - text.data()),
-                want)
-          << text << " / " << marker << " from " << from;
-    }
-  }
-}
-
-TEST(ListStops, AgreesWithAByteLoop) {
-  std::mt19937 random(4);
-  std::array<std::uint16_t, kStopsChunk> stops;
-  for (int round = 0; round < 300; ++round) {
-    std::string text(random() % (round < 250 ? 70 : kStopsChunk + 1), 'a');
-    // Some stops, or none, anywhere.
-    for (int i = static_cast<int>(random() % 5); i > 0 && !text.empty(); --i) {
-      text[random() % text.size()] = "\n\r&\x80\xff\x7f"[random() % 6];
-    }
-    if (round % 10 == 0) text.assign(text.size(), '&');
-    for (std::size_t from = 0; from <= std::min<std::size_t>(text.size(), 70); ++from) {
-      std::vector<std::uint16_t> want;
-      for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r' || c == '&' || static_cast<unsigned char>(c) > 127) {
-          want.push_back(static_cast<std::uint16_t>(i - from));
-        }
-      }
-      const std::size_t count =
-          list_stops(text.data() + from, text.size() - from, '\n', '\r', '&', stops.data());
-      ASSERT_EQ(std::vector<std::uint16_t>(stops.begin(), stops.begin() + count), want)
-          << round << " from " << from;
-    }
-  }
+  ASSERT_EQ(got.str(), want) << "chunk " << chunk << " skip " << skip << " marker " << marker;
+  ASSERT_EQ(read_rest(bulk), model.rest()) << "chunk " << chunk << " skip " << skip;
 }
 
 TEST(ReadLinesUntil, AgreesWithTheLoopOfLookAheadAndReadLine) {
@@ -127,7 +78,7 @@ TEST(ReadLinesUntil, AgreesWithTheLoopOfLookAheadAndReadLine) {
   for (int round = 0; round < 400; ++round) {
     const std::string text = random_text(random, 1 + static_cast<int>(random() % 40));
     const std::size_t skip = random() % 4 == 0 ? random() % (text.size() + 1) : 0;
-    for (std::string_view marker : {"<title>", "name"}) {
+    for (std::string_view marker : {"<title>", "name", "\n"}) {
       for (const NameText& line : {NameText(), NameText("earlier"), NameText("has name")}) {
         for (std::size_t chunk : {1, 2, 3, 7, 64}) expect_same(text, chunk, skip, line, marker);
       }
@@ -148,7 +99,7 @@ TEST(ReadLinesUntil, AgreesAcrossBlocksOfALargeText) {
     }
     if (round % 4 == 0) text += " \r\n\t\n";
     if (round % 5 == 0) text += "\x1a<title>after the end";
-    for (std::string_view marker : {"<title>", "name"}) {
+    for (std::string_view marker : {"<title>", "name", "\n"}) {
       for (std::size_t chunk : {kBlock, kBlock - 1, std::size_t{4093}}) {
         expect_same(text, chunk, 0, NameText(), marker);
       }

@@ -7,6 +7,7 @@
 
 #include "fake/chunked_source.h"
 #include "fake/fake_platform.h"
+#include "fake/text_reading.h"
 #include "platform/file_error.h"
 
 namespace ombrelta {
@@ -14,37 +15,44 @@ namespace {
 
 using testing::chunked_input;
 using testing::FakePlatform;
+using testing::pass_over;
+using testing::read_rest;
 
 constexpr std::size_t kBlock = 64 * 1024;
 // Reads of these sizes put a block boundary at every position of a short text.
 constexpr std::size_t kChunks[] = {1, 2, 3, 7, kBlock};
 
-// Every byte the per-byte reading delivers.
-std::string read_all(TextInput& in) {
-  std::string out;
-  while (!in.at_end()) out += static_cast<char>(in.read_char());
-  return out;
-}
-
-// Every line read_line delivers until the end of the text.
-std::vector<std::string> read_lines(TextInput& in) {
-  std::vector<std::string> lines;
-  NameText line;
-  while (!in.at_end()) {
-    in.read_line(line);
-    lines.push_back(line.str());
-  }
-  return lines;
-}
-
-// Every byte the bulk reading delivers.
-std::string peek_all(TextInput& in) {
+// Every byte the reading delivers, one at a time.
+std::string read_one_by_one(TextInput& in) {
   std::string out;
   for (std::string_view b = in.peek_block(); !b.empty(); b = in.peek_block()) {
-    out += b;
-    in.skip(b.size());
+    out += b.front();
+    in.skip(1);
   }
   return out;
+}
+
+// One step of reading lines: up to the first line that holds `marker`, from
+// an empty line; the line last read and the text left after it.
+struct Step {
+  std::string marker;
+  std::string line;
+  std::string rest;
+};
+
+// The steps in turn; each one is checked on an input of its own, read up to
+// there, so that the rest can be read whole.
+void expect_steps(const std::string& text, std::size_t chunk, const std::vector<Step>& steps) {
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    TextInput in = chunked_input(text, chunk);
+    NameText line;
+    for (std::size_t j = 0; j <= k; ++j) {
+      line = NameText();
+      in.read_lines_until(line, steps[j].marker);
+    }
+    EXPECT_EQ(line.str(), steps[k].line) << "chunk " << chunk << " step " << k;
+    EXPECT_EQ(read_rest(in), steps[k].rest) << "chunk " << chunk << " step " << k;
+  }
 }
 
 TEST(TextInput, CtrlZEndsTheTextWhereverItStands) {
@@ -71,10 +79,11 @@ TEST(TextInput, CtrlZEndsTheTextWhereverItStands) {
     for (std::size_t chunk : kChunks) {
       if (chunk < 3 && c.text.size() > 1000) continue;  // one byte per read is slow for big texts
       TextInput per_byte = chunked_input(c.text, chunk);
-      EXPECT_EQ(read_all(per_byte), c.read) << "chunk " << chunk;
+      EXPECT_EQ(read_one_by_one(per_byte), c.read) << "chunk " << chunk;
       TextInput bulk = chunked_input(c.text, chunk);
-      EXPECT_EQ(peek_all(bulk), c.read) << "chunk " << chunk;
-      EXPECT_TRUE(bulk.at_end());
+      EXPECT_EQ(read_rest(bulk), c.read) << "chunk " << chunk;
+      EXPECT_TRUE(bulk.peek_block().empty());
+      EXPECT_FALSE(bulk.more_text());
     }
   }
 }
@@ -99,44 +108,55 @@ TEST(TextInput, LookAheadSeesPastWhiteSpaceOnlyAndConsumesNothing) {
       EXPECT_EQ(in.more_text(), c.more);
       EXPECT_EQ(in.more_text(), c.more) << "asked twice";
       const std::string before_ctrl_z = c.text.substr(0, c.text.find('\x1a'));
-      EXPECT_EQ(read_all(in), before_ctrl_z) << "nothing consumed";
+      EXPECT_EQ(read_rest(in), before_ctrl_z) << "nothing consumed";
     }
   }
 }
 
 TEST(TextInput, LookAheadFromTheMiddleOfTheText) {
   TextInput in = chunked_input("title\n  \n\tintro", 2);
-  EXPECT_EQ(in.read_char(), 't');
-  for (int i = 0; i < 5; ++i) in.read_char();
+  EXPECT_EQ(in.peek_block().front(), 't');
+  pass_over(in, 6);
   EXPECT_TRUE(in.more_text());
-  EXPECT_EQ(read_all(in), "  \n\tintro");
+  EXPECT_EQ(read_rest(in), "  \n\tintro");
   EXPECT_FALSE(in.more_text());
 }
 
 TEST(TextInput, LinesEndAtCrLfOrCrLf) {
   struct Case {
     std::string text;
-    std::vector<std::string> lines;
+    std::vector<Step> steps;
   };
-  for (const Case& c : {Case{"a\rb", {"a", "b"}}, Case{"a\nb\n", {"a", "b"}},
-                        Case{"a\r\nb\r\n", {"a", "b"}}, Case{"a\r\rb", {"a", "", "b"}},
-                        Case{"a\n\rb", {"a", "", "b"}}, Case{"a\n\nb", {"a", "", "b"}},
-                        Case{"a\x1a\nb", {"a"}}, Case{"\r\n", {""}}, Case{"a\r\x1a\n", {"a"}}}) {
-    for (std::size_t chunk : kChunks) {
-      TextInput in = chunked_input(c.text, chunk);
-      EXPECT_EQ(read_lines(in), c.lines) << "chunk " << chunk;
-    }
+  for (const Case& c : {
+           Case{"a\rb", {{"a", "a", "b"}, {"b", "b", ""}}},
+           Case{"a\nb\n", {{"a", "a", "b\n"}, {"b", "b", ""}}},
+           Case{"a\r\nb\r\n", {{"a", "a", "b\r\n"}, {"b", "b", ""}}},
+           // An empty line between: the second break is a line's own.
+           Case{"a\r\rb", {{"a", "a", "\rb"}, {"b", "b", ""}}},
+           Case{"a\n\rb", {{"a", "a", "\rb"}, {"b", "b", ""}}},
+           Case{"a\n\nb", {{"a", "a", "\nb"}, {"b", "b", ""}}},
+           // A Ctrl-Z ends the line and the text.
+           Case{"a\x1a\nb", {{"a", "a", ""}, {"b", "", ""}}},
+           Case{"a\r\x1a\n", {{"a", "a", ""}}},
+           // Nothing but line breaks is no text: nothing is read.
+           Case{"\r\n", {{"x", "", "\r\n"}}},
+           Case{"\r\nb\r\n", {{"b", "b", ""}}},
+           // A marker holding a line break is found in no line: every line is
+           // read, one at a time, up to the last one with text.
+           Case{"a\rb\r\nc\n\n", {{"\n", "c", "\n"}}},
+           Case{"a\r\n \n", {{"\r", "a", " \n"}}},
+       }) {
+    for (std::size_t chunk : kChunks) expect_steps(c.text, chunk, c.steps);
   }
 }
 
 TEST(TextInput, LongLinesAreCutAt255AndTheRestPassedOver) {
   const std::string x300(300, 'x');
   for (std::size_t chunk : kChunks) {
-    TextInput in = chunked_input(x300 + "\r\n" + x300 +
-                                     "\x1a"
-                                     "gone",
-                                 chunk);
-    EXPECT_EQ(read_lines(in), (std::vector<std::string>{x300.substr(0, 255), x300.substr(0, 255)}));
+    expect_steps(x300 + "\r\n" + x300 +
+                     "\x1a"
+                     "gone",
+                 chunk, {{"x", x300.substr(0, 255), x300}, {"x", x300.substr(0, 255), ""}});
   }
 }
 
@@ -144,17 +164,15 @@ TEST(TextInput, LinesAcrossTheBlockBoundary) {
   // The first line fills the first block but for `before` bytes.
   for (std::size_t before : {0, 1, 2, 100, 300}) {
     const std::string first(kBlock - before - 2, 'a');
-    const std::string text = first + "\r\n" + std::string(300, 'b') + "\ncrossing\n";
-    TextInput in = chunked_input(text, kBlock);
-    const std::vector<std::string> lines = read_lines(in);
-    ASSERT_EQ(lines.size(), 3u) << before;
-    EXPECT_EQ(lines[0], first.substr(0, 255));
-    EXPECT_EQ(lines[1], std::string(255, 'b'));
-    EXPECT_EQ(lines[2], "crossing");
+    const std::string b300(300, 'b');
+    expect_steps(first + "\r\n" + b300 + "\ncrossing\n", kBlock,
+                 {{"a", first.substr(0, 255), b300 + "\ncrossing\n"},
+                  {"b", b300.substr(0, 255), "crossing\n"},
+                  {"crossing", "crossing", ""}});
   }
   // A carriage return closing one block, its line feed opening the next.
-  TextInput split = chunked_input(std::string(kBlock - 1, 'a') + "\r\nnext", kBlock);
-  EXPECT_EQ(read_lines(split), (std::vector<std::string>{std::string(255, 'a'), "next"}));
+  expect_steps(std::string(kBlock - 1, 'a') + "\r\nnext", kBlock,
+               {{"a", std::string(255, 'a'), "next"}, {"next", "next", ""}});
 }
 
 TEST(TextInput, AFailedReadIsAFatalFileError) {
@@ -163,7 +181,7 @@ TEST(TextInput, AFailedReadIsAFatalFileError) {
   os.fail_on("read index.txt", 30);
   TextInput in(os.open_text("index.txt"));
   try {
-    in.at_end();
+    in.peek_block();
     FAIL() << "no error";
   } catch (const FileError& e) {
     EXPECT_EQ(e.number, 30);
