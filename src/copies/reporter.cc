@@ -56,17 +56,10 @@ void Reporter::picture_done(const PictureReport& report) {
   counts_.done_bytes += plans_[report.folder].pictures[report.picture].stamp.size;
   counts_.copies += report.made.size();
   switch (report.outcome) {
-    case PictureReport::Outcome::kUpToDate:
-      ++counts_.up_to_date;
-      break;
-    case PictureReport::Outcome::kPassedOver:
-      ++counts_.passed_over;
-      break;
-    case PictureReport::Outcome::kFailed:
-      ++counts_.failed;
-      break;
-    case PictureReport::Outcome::kMade:
-      break;
+    case PictureReport::Outcome::kUpToDate: ++counts_.up_to_date; break;
+    case PictureReport::Outcome::kPassedOver: ++counts_.passed_over; break;
+    case PictureReport::Outcome::kFailed: ++counts_.failed; break;
+    case PictureReport::Outcome::kMade: break;
   }
   waiting_reports_.emplace(first_[report.folder] + report.picture, report);
   for (auto it = waiting_reports_.find(next_); it != waiting_reports_.end();

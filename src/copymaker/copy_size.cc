@@ -77,12 +77,9 @@ ParsedCopySize parse_copy_size(std::string_view option) {
 
 std::string size_text(const CopySize& size) {
   switch (size.rule) {
-    case CopySize::Rule::kHeight:
-      return "h" + std::to_string(size.height);
-    case CopySize::Rule::kWidth:
-      return "w" + std::to_string(size.width);
-    case CopySize::Rule::kBox:
-      break;
+    case CopySize::Rule::kHeight: return "h" + std::to_string(size.height);
+    case CopySize::Rule::kWidth: return "w" + std::to_string(size.width);
+    case CopySize::Rule::kBox: break;
   }
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
@@ -91,12 +88,9 @@ bool fits(const CopySize& size, Dimensions picture) {
   const bool width_fits = picture.width <= size.width;
   const bool height_fits = picture.height <= size.height;
   switch (size.rule) {
-    case CopySize::Rule::kHeight:
-      return height_fits;
-    case CopySize::Rule::kWidth:
-      return width_fits;
-    case CopySize::Rule::kBox:
-      break;
+    case CopySize::Rule::kHeight: return height_fits;
+    case CopySize::Rule::kWidth: return width_fits;
+    case CopySize::Rule::kBox: break;
   }
   return width_fits && height_fits;
 }

@@ -23,13 +23,10 @@ std::string passed_over_reason(const EntryInfo& entry, std::string_view name) {
     case EntryInfo::Kind::kFile:
       if (entry.foreign_link) return "a link to a file of another owner: not read";
       return has_picture_type(name) ? "" : "not a JPEG or GIF name";
-    case EntryInfo::Kind::kFolder:
-      return "a folder, not a file";
-    case EntryInfo::Kind::kBrokenLink:
-      return "a link to nothing";
+    case EntryInfo::Kind::kFolder: return "a folder, not a file";
+    case EntryInfo::Kind::kBrokenLink: return "a link to nothing";
     case EntryInfo::Kind::kOther:
-    case EntryInfo::Kind::kMissing:
-      break;
+    case EntryInfo::Kind::kMissing: break;
   }
   return "not a regular file";
 }

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "text/console_text.h"
 #include "pages/filter.h"
 #include "pages/generator.h"
 #include "pages/index_text.h"
+#include "text/console_text.h"
 #include "text/text_input.h"
 
 namespace ombrelta {

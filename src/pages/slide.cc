@@ -3,8 +3,8 @@
 #include <string>
 
 #include "pages/generator.h"
-#include "pages/page_stream.h"
 #include "pages/padded_number.h"
+#include "pages/page_stream.h"
 
 namespace ombrelta {
 

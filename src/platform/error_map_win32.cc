@@ -8,8 +8,7 @@ namespace ombrelta {
 
 int reported_error(unsigned long code, Doing doing) {
   switch (code) {
-    case ERROR_SUCCESS:
-      return error::kGeneralFailure;
+    case ERROR_SUCCESS: return error::kGeneralFailure;
     case ERROR_FILE_NOT_FOUND:
       return doing == Doing::kChangingFolder ? error::kPathNotFound : error::kFileNotFound;
     case ERROR_ALREADY_EXISTS:
@@ -17,8 +16,7 @@ int reported_error(unsigned long code, Doing doing) {
     case ERROR_NO_DATA:
     case ERROR_PIPE_NOT_CONNECTED:
       return doing == Doing::kWritingConsole ? error::kBrokenPipe : static_cast<int>(code);
-    default:
-      return static_cast<int>(code);
+    default: return static_cast<int>(code);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 
-#include "text/console_text.h"
 #include "catalogue/gathering.h"
 #include "catalogue/scans.h"
 #include "pages/gallery.h"
@@ -16,6 +15,7 @@
 #include "platform/file_error.h"
 #include "run/console_texts.h"
 #include "run/help_text.h"
+#include "text/console_text.h"
 
 namespace ombrelta {
 
@@ -53,9 +53,10 @@ void finish(Console& console, const Catalogue& cat, std::uint8_t DOCS) {
   console.open_console_input();
   if (cat.UPDIRS == 0 && cat.UPFILE == 0) return;
   console.console_line(std::to_string(cat.UPFILE) + " files and " + std::to_string(cat.UPDIRS) +
-                  " directories upcase" + kBell);
-  console.console_line(std::to_string(cat.JPGNUM - 1) + " files and " + std::to_string(cat.DIRNUM - 1) +
-                  " directories plus " + std::to_string(DOCS) + " other documents found\n");
+                       " directories upcase" + kBell);
+  console.console_line(std::to_string(cat.JPGNUM - 1) + " files and " +
+                       std::to_string(cat.DIRNUM - 1) + " directories plus " +
+                       std::to_string(DOCS) + " other documents found\n");
   console.wait_for_enter();
 }
 
@@ -79,7 +80,8 @@ void report(Console& console, std::string_view line) {
 void report_fatal_error(Console& console, const FileError& e) {
   try {
     report(console, std::string(kRuntimeError) + std::to_string(e.number) + " (" +
-                   std::string(error_meaning(e.number)) + ": " + console_safe(e.subject) + ")");
+                        std::string(error_meaning(e.number)) + ": " + console_safe(e.subject) +
+                        ")");
   } catch (const std::bad_alloc&) {
     // No memory for the details: the number alone, made without any.
     char bare[32];

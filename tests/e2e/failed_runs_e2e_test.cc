@@ -154,21 +154,15 @@ TEST_P(FailedRunE2e, KeepsEveryOldPage) {
       write_file(site + "/small/m_c.jpg", "small c");
       write_file(site + "/small/C.JPG", "another c");
       break;
-    case Fault::kFullDisk:
-      fill_disk(site);
-      break;
+    case Fault::kFullDisk: fill_disk(site); break;
     case Fault::kReadOnlySubfolder:
       write_file(site + "/small/m_c.jpg", "small c");
       read_only = Mount::read_only(site + "/small", why_not);
       if (!read_only) GTEST_SKIP() << why_not;
       break;
     case Fault::kClosedOutput:
-    case Fault::kSignal:
-      setup.out = pipe.write_end;
-      break;
-    case Fault::kOpenFiles:
-      setup.open_files = c.limit;
-      break;
+    case Fault::kSignal: setup.out = pipe.write_end; break;
+    case Fault::kOpenFiles: setup.open_files = c.limit; break;
     case Fault::kMemory:
       // Names of 250 bytes, 10 MB of them in one folder.
       for (int i = 0; i < 40000; ++i) {

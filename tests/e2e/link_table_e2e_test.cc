@@ -41,19 +41,21 @@ std::string clock_stamp() {
 
 std::string row(const std::string& path, const std::string& description, const std::string& date,
                 const std::string& time, const std::string& size) {
-  return "<tr><td><a href=\"" + path + "\">" + path + "</a></td><td>" + description + "</td><td>" + date +
-         "</td><td>" + time + "</td><td>size</td><td>" + size + "</td></tr>\r\n";
+  return "<tr><td><a href=\"" + path + "\">" + path + "</a></td><td>" + description + "</td><td>" +
+         date + "</td><td>" + time + "</td><td>size</td><td>" + size + "</td></tr>\r\n";
 }
 
 const std::string kHead =
-    "<table width=\"100%\"><tr><td>&nbsp;</td><th width=\"100%\">&nbsp;</th><td colspan=\"4\">&nbsp;</td></tr>\r\n";
+    "<table width=\"100%\"><tr><td>&nbsp;</td><th width=\"100%\">&nbsp;</th><td "
+    "colspan=\"4\">&nbsp;</td></tr>\r\n";
 const std::string kSlideshow =
-    "<tr><th align=\"left\" bgcolor=\"#666666\"><a href=\"zdia0001.html\" target=\"_top\">Slideshow</a></td>"
+    "<tr><th align=\"left\" bgcolor=\"#666666\"><a href=\"zdia0001.html\" "
+    "target=\"_top\">Slideshow</a></td>"
     "<td colspan=\"5\">&nbsp;</td></tr>\r\n";
 
 std::string footer(const std::string& stamp) {
-  return "</table><p>Ombrelta ver 3.2 with slideshow - www.ombrelta.example/software - <i>" + stamp +
-         "</i></body></html>\r\n";
+  return "</table><p>Ombrelta ver 3.2 with slideshow - www.ombrelta.example/software - <i>" +
+         stamp + "</i></body></html>\r\n";
 }
 
 // Runs ombrelta in `folder` and returns the index page from its table on;
@@ -67,7 +69,8 @@ std::string table_section(const std::string& folder, RunResult& r) {
   if (start == std::string::npos) return "(no table) " + page;
   std::string table = page.substr(start);
   for (const std::string& stamp : {before, after}) {
-    if (table.ends_with(footer(stamp))) return table.substr(0, table.size() - footer(stamp).size()) + "(footer)";
+    if (table.ends_with(footer(stamp)))
+      return table.substr(0, table.size() - footer(stamp).size()) + "(footer)";
   }
   return table + "(footer not of the run's time: " + before + " / " + after + ")";
 }
@@ -180,7 +183,8 @@ TEST(LinkTableE2e, ADanglingLinkCannotBeAccessed) {
 
   RunResult r;
   const std::string table = table_section(work, r);
-  EXPECT_EQ(table, kHead + row("gone.txt", "could not be accessed", "20200102", "03:06", "0") + "(footer)");
+  EXPECT_EQ(table, kHead + row("gone.txt", "could not be accessed", "20200102", "03:06", "0") +
+                       "(footer)");
   EXPECT_EQ(r.status, 0);
 }
 

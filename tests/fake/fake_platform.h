@@ -65,8 +65,8 @@ class FakePlatform final : public Platform {
   std::string errors;            // every line of the error stream, each ended by "\n"
   std::string console_input;     // what the wait for Enter reads
   int waits = 0;
-  int open_texts = 0;            // texts opened and not yet closed
-  int most_open_texts = 0;       // the most ever open at once
+  int open_texts = 0;       // texts opened and not yet closed
+  int most_open_texts = 0;  // the most ever open at once
   LocalTime clock{2026, 12, 11, 9, 5};
   // When set, listings tell which entries cannot be plain folders (attribute
   // word other than 0x10), as a system listing may; otherwise they never do.

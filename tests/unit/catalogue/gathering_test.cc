@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/type_search.h"
 #include "catalogue/scans.h"
+#include "catalogue/type_search.h"
 #include "fake/fake_platform.h"
 
 namespace ombrelta {

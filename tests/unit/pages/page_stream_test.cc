@@ -25,7 +25,10 @@ TEST(PageStream, LinksLeadToTheFileTheyName) {
            // Ordinary names keep their bytes: blanks inside, "&", high bytes.
            Case{"a.jpg", "a.jpg"},
            Case{"thumbs/Summer Beach & Sea.jpg", "thumbs/Summer Beach & Sea.jpg"},
-           Case{"\xE6" "ble/\xF8.jpg", "\xE6" "ble/\xF8.jpg"},
+           Case{"\xE6"
+                "ble/\xF8.jpg",
+                "\xE6"
+                "ble/\xF8.jpg"},
            Case{"../index.html", "../index.html"},
            // What a browser would take for the end of the path or an escape.
            Case{"n#1.jpg", "n%231.jpg"},
