@@ -1,6 +1,6 @@
 #include "pages/index_head.h"
 
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "pages/filter.h"
@@ -18,10 +18,10 @@ constexpr std::string_view kIndexTextNotFound = "File index.txt not found";
 
 // "index.txt" on a text input, or nothing when it cannot be opened, which
 // the console is told.
-std::unique_ptr<TextInput> open_index_text(Platform& os) {
-  if (auto source = os.open_text(kIndexText)) return std::make_unique<TextInput>(std::move(source));
+std::optional<TextInput> open_index_text(Platform& os) {
+  if (auto source = os.open_text(kIndexText)) return TextInput(std::move(source));
   os.console_line(std::string(kIndexTextNotFound) + kBell);
-  return nullptr;
+  return std::nullopt;
 }
 
 // A line of the page: `text`, then CR LF.
@@ -58,7 +58,7 @@ void write_page_head(PageStream& F2, const NameText& TITLE) {
 void head_and_introduction(Platform& os, Pages& pages) {
   {
     // No text input (NINDEX): no title and no introduction.
-    const std::unique_ptr<TextInput> input = open_index_text(os);
+    std::optional<TextInput> input = open_index_text(os);
     if (input) read_title(*input, pages.TITLE);
     write_page_head(pages.F2, pages.TITLE);
     if (input) write_introduction(pages.F2, *input);

@@ -34,9 +34,9 @@ void link_cell(PageStream& F2, const PathText& P) {
 // its type asks to be read from it; a document that cannot be opened says
 // so instead. The document is closed before the row goes on.
 NameText document_description(FileSystem& fs, const PathText& P) {
-  NameText TITLE2 = type_description(P.view());
   auto source = fs.open_text(P.view());
   if (!source) return "could not be accessed";
+  NameText TITLE2 = type_description(P.view());
   TextInput input(std::move(source));
   NameText S;  // the document's line last read
   if (P.contains(".htm")) title_extraction(input, S, TITLE2);
