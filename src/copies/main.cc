@@ -5,13 +5,13 @@
 
 #include <string_view>
 
+#include "companion/memory.h"
+#include "companion/signal_stop.h"
 #include "copies/options.h"
 #include "copies/reporter.h"
 #include "copymaker/imaging_module.h"
-#include "copymaker/memory.h"
 #include "copymaker/plan.h"
 #include "copymaker/run.h"
-#include "copymaker/signal_stop.h"
 #include "progress/stopwatch.h"
 #include "progress/streams.h"
 #include "progress/write_text.h"
@@ -34,7 +34,7 @@ std::vector<copymaker::FolderRequest> requests(const std::vector<std::string>& f
 
 int main(int argc, char** argv) {
   const progress::Stopwatch stopwatch;
-  copymaker::give_back_large_buffers();
+  companion::give_back_large_buffers();
   signal(SIGPIPE, SIG_IGN);
   const copies::ParsedOptions parsed = copies::parse_options(argc, argv);
   write_text(STDOUT_FILENO, parsed.out);
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   if (!parsed.options) return parsed.exit_status;
   const copies::Options& options = *parsed.options;
 
-  copymaker::SignalStop signals;  // before any other thread
+  companion::SignalStop signals;  // before any other thread
 
   std::vector<copymaker::FolderPlan> plans =
       copymaker::plan_folders(requests(options.folders), options.settings.sizes);

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "companion/command_line.h"
+#include "companion/processors.h"
 #include "copymaker/copy_options.h"
 
 namespace ombrelta::copies {
@@ -35,7 +37,7 @@ const char* const kFooter =
 
 ParsedOptions parse_options(int argc, const char* const* argv) {
   Options options;
-  options.settings.jobs = copymaker::processor_count();
+  options.settings.jobs = companion::processor_count();
   copymaker::CopyOptions copy_options;
 
   CLI::App app(kDescription, "ombrelta-copies");
@@ -51,12 +53,12 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
                  "Pictures at once (default: the number of processors, " +
                      std::to_string(options.settings.jobs) + ")")
       ->type_name("N")
-      ->check(copymaker::quiet_range(1, 1024));
+      ->check(companion::quiet_range(1, 1024));
   app.add_flag("-q,--quiet", options.quiet, "No progress line, notes or summary: failures only");
 
-  if (auto early = copymaker::parse_command_line(app, argc, argv)) return *early;
+  if (auto early = companion::parse_command_line(app, argc, argv)) return *early;
   if (const std::string error = copy_options.finish(options.settings); !error.empty()) {
-    return copymaker::usage_error(error);
+    return companion::usage_error(error);
   }
   return options;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "copymaker/command_line.h"
+#include "companion/command_line.h"
 #include "copymaker/settings.h"
 
 namespace ombrelta::copies {
@@ -14,7 +14,7 @@ struct Options {
   bool quiet = false;
 };
 
-using ParsedOptions = copymaker::ParsedOptions<Options>;
+using ParsedOptions = companion::ParsedOptions<Options>;
 
 ParsedOptions parse_options(int argc, const char* const* argv);
 

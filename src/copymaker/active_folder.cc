@@ -18,9 +18,9 @@ ActiveFolder::ActiveFolder(FolderPlan& plan, const CopySettings& settings, std::
 }
 
 bool ActiveFolder::open(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait) {
-  dir_ = open_folder(plan_.request.path);
+  dir_ = companion::open_folder(plan_.request.path);
   if (!dir_) {
-    problem_ = error_text(errno);
+    problem_ = companion::error_text(errno);
     return true;
   }
   if (!settings_.dry_run && flock(dir_.get(), LOCK_EX | LOCK_NB) != 0) {
@@ -33,7 +33,7 @@ bool ActiveFolder::open(const UnfinishedFiles& unfinished, const std::function<v
   }
   for (std::size_t i = 0; i < copy_folders_.size(); ++i) {
     if (!plan_.copy_folders[i].problem.empty()) continue;
-    copy_folders_[i]->fd = open_subfolder(dir_.get(), settings_.sizes[i].folder);
+    copy_folders_[i]->fd = companion::open_subfolder(dir_.get(), settings_.sizes[i].folder);
     if (copy_folders_[i]->fd && !settings_.dry_run) remove_unfinished(copy_folders_[i]->fd.get());
   }
   return true;
@@ -47,12 +47,12 @@ int ActiveFolder::writable_copy_dir(std::size_t i, std::string& why) {
   if (folder.fd) return folder.fd.get();
   const std::string& name = settings_.sizes[i].folder;
   if (mkdirat(dir_.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
-    why = "cannot be made: " + error_text(errno);
+    why = "cannot be made: " + companion::error_text(errno);
     return -1;
   }
-  folder.fd = open_subfolder(dir_.get(), name);
+  folder.fd = companion::open_subfolder(dir_.get(), name);
   if (!folder.fd) {
-    why = errno == ELOOP || errno == ENOTDIR ? "not a folder" : error_text(errno);
+    why = errno == ELOOP || errno == ENOTDIR ? "not a folder" : companion::error_text(errno);
     return -1;
   }
   return folder.fd.get();
@@ -65,9 +65,9 @@ void ActiveFolder::write_fact_file(std::size_t i, UnfinishedFiles& unfinished) {
   // Only remembered facts: when it cannot be written, the next run reads
   // the headers again.
   std::string name;
-  const UniqueFd fd = unfinished.create(dir, name);
+  const companion::UniqueFd fd = unfinished.create(dir, name);
   if (!fd) return;
-  if (!write_all(fd.get(), text)) {
+  if (!companion::write_all(fd.get(), text)) {
     unfinished.abandon(dir, name);
     return;
   }
@@ -79,7 +79,7 @@ void ActiveFolder::close(UnfinishedFiles& unfinished) {
     for (std::size_t i = 0; i < copy_folders_.size(); ++i) write_fact_file(i, unfinished);
   }
   copy_folders_.clear();
-  dir_ = UniqueFd();  // gives up the lock
+  dir_ = companion::UniqueFd();  // gives up the lock
 }
 
 }  // namespace ombrelta::copymaker

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "copymaker/files.h"
+#include "companion/files.h"
 #include "copymaker/plan.h"
 #include "copymaker/settings.h"
 #include "copymaker/unfinished_files.h"
@@ -47,14 +47,14 @@ class ActiveFolder {
  private:
   struct CopyFolder {
     std::mutex mutex;
-    UniqueFd fd;
+    companion::UniqueFd fd;
   };
   void write_fact_file(std::size_t i, UnfinishedFiles& unfinished);
 
   FolderPlan& plan_;
   const CopySettings& settings_;
   std::size_t index_;
-  UniqueFd dir_;
+  companion::UniqueFd dir_;
   std::string problem_;
   std::vector<std::unique_ptr<CopyFolder>> copy_folders_;
 };

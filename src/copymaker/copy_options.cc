@@ -1,5 +1,7 @@
 #include "copymaker/copy_options.h"
 
+#include "companion/command_line.h"
+
 namespace ombrelta::copymaker {
 
 namespace {
@@ -18,12 +20,6 @@ std::string repeated_folder(const std::vector<CopySize>& sizes) {
 
 }  // namespace
 
-CLI::Validator quiet_range(int lowest, int highest) {
-  CLI::Validator range = CLI::Range(lowest, highest);
-  range.description("");
-  return range;
-}
-
 void CopyOptions::add_to(CLI::App& app, CopySettings& settings) {
   app.add_option("--copy", copy_texts_,
                  "Copies in the subfolder FOLDER, SIZE being h160 (high),\n"
@@ -34,7 +30,7 @@ void CopyOptions::add_to(CLI::App& app, CopySettings& settings) {
       ->check(CLI::Validator(copy_size_error, "", "copy size"));
   app.add_option("--quality", settings.quality, "JPEG quality of the copies, 1 to 100 (default 85)")
       ->type_name("Q")
-      ->check(quiet_range(1, 100));
+      ->check(companion::quiet_range(1, 100));
   app.add_flag("--keep-metadata", settings.keep_metadata,
                "Keep EXIF (the GPS location too), XMP and IPTC in the copies");
   app.add_flag("--force", settings.force, "Make every copy again, even those up to date");

@@ -21,8 +21,4 @@ class CopyOptions {
   std::vector<std::string> copy_texts_;
 };
 
-// A range check whose limits the help text does not repeat: the option's
-// own text says them.
-CLI::Validator quiet_range(int lowest, int highest);
-
 }  // namespace ombrelta::copymaker

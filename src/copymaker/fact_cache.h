@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "copymaker/files.h"
+#include "copymaker/entries.h"
 #include "copymaker/header_facts.h"
 
 namespace ombrelta::copymaker {

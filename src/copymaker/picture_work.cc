@@ -111,7 +111,7 @@ class PictureWork {
   bool open_picture() {
     if (picture_fd_) return true;
     std::string reason;
-    picture_fd_ = open_to_read(folder_.dir(), picture_.name, reason);
+    picture_fd_ = companion::open_to_read(folder_.dir(), picture_.name, reason);
     if (!picture_fd_) {
       report_.failures.push_back(Problem{picture_.name, "cannot be read: " + reason});
     }
@@ -124,7 +124,8 @@ class PictureWork {
     FactCache& facts = *folder_.plan().facts;
     if (auto known = facts.copy(i, copy.found.name, copy.entry.stamp)) return known;
     std::string reason;
-    const UniqueFd fd = open_to_read(folder_.copy_dir(i), copy.found.name, reason);
+    const companion::UniqueFd fd =
+        companion::open_to_read(folder_.copy_dir(i), copy.found.name, reason);
     Imaging* imaging = fd ? this->imaging() : nullptr;
     if (imaging == nullptr) return std::nullopt;
     const HeaderResult header = imaging->read_header(fd.get());
@@ -199,23 +200,25 @@ class PictureWork {
       return true;
     }
     std::string temporary;
-    const UniqueFd fd = unfinished_.create(dir, temporary);
+    const companion::UniqueFd fd = unfinished_.create(dir, temporary);
     if (!fd) {
       if (errno == ECANCELED) return false;
-      report_.failures.push_back(Problem{path, "cannot be written: " + error_text(errno)});
+      report_.failures.push_back(
+          Problem{path, "cannot be written: " + companion::error_text(errno)});
       return true;
     }
-    if (!write_all(fd.get(), bytes)) {
+    if (!companion::write_all(fd.get(), bytes)) {
       const int error = errno;
       unfinished_.abandon(dir, temporary);
-      report_.failures.push_back(Problem{path, "cannot be written: " + error_text(error)});
+      report_.failures.push_back(
+          Problem{path, "cannot be written: " + companion::error_text(error)});
       return true;
     }
     keep_mode_and_time(fd.get(), order);
     if (!unfinished_.finish(dir, temporary, order.name)) {
       if (errno == ECANCELED) return false;
       report_.failures.push_back(
-          Problem{path, "cannot be renamed into place: " + error_text(errno)});
+          Problem{path, "cannot be renamed into place: " + companion::error_text(errno)});
       return true;
     }
     folder_.plan().facts->note_copy(order.size_index, order.name, stamp_of(fd.get()),
@@ -251,7 +254,7 @@ class PictureWork {
   ImagingSource* imaging_source_;
   UnfinishedFiles& unfinished_;
   PictureReport report_;
-  UniqueFd picture_fd_;
+  companion::UniqueFd picture_fd_;
   std::vector<Order> orders_;
   bool imaging_failed_ = false;
   bool needs_imaging_ = false;

@@ -51,11 +51,11 @@ std::string pending_name_reason(const std::string& name, const std::set<std::str
 // What stands at a copy folder's name; the folder's listing when it can
 // hold copies.
 CopyFolderPlan look_at_copy_folder(int dir, const CopySize& size, FolderIndex& names,
-                                   UniqueFd& opened) {
+                                   companion::UniqueFd& opened) {
   CopyFolderPlan plan;
   struct stat st {};
   if (fstatat(dir, size.folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) plan.problem = error_text(errno);
+    if (errno != ENOENT) plan.problem = companion::error_text(errno);
     return plan;
   }
   plan.exists = true;
@@ -65,12 +65,12 @@ CopyFolderPlan look_at_copy_folder(int dir, const CopySize& size, FolderIndex& n
     plan.problem = "not a folder";
   } else if ((st.st_mode & S_IWUSR) == 0) {
     plan.problem = "read-only: not used, as the index program passes over read-only folders";
-  } else if (!(opened = open_subfolder(dir, size.folder))) {
-    plan.problem = error_text(errno);
+  } else if (!(opened = companion::open_subfolder(dir, size.folder))) {
+    plan.problem = companion::error_text(errno);
   } else {
     std::vector<std::string> listed;
-    if (!list_names(opened.get(), listed)) {
-      plan.problem = "cannot be listed: " + error_text(errno);
+    if (!companion::list_names(opened.get(), listed)) {
+      plan.problem = "cannot be listed: " + companion::error_text(errno);
       return plan;
     }
     for (const std::string& name : listed) names.append(name, true);
@@ -92,7 +92,7 @@ CopyPlan plan_copy(int copy_dir, const FolderIndex& names, const std::string& pi
 }  // namespace
 
 std::string read_small_file(int dir, std::string_view name) {
-  UniqueFd fd(
+  companion::UniqueFd fd(
       openat(dir, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
@@ -112,18 +112,18 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
   FolderPlan plan;
   plan.request = request;
   plan.facts = std::make_unique<FactCache>(sizes.size());
-  const UniqueFd dir = open_folder(request.path);
+  const companion::UniqueFd dir = companion::open_folder(request.path);
   std::vector<std::string> listed;
   struct stat st {};
-  if (!dir || fstat(dir.get(), &st) != 0 || !list_names(dir.get(), listed)) {
-    plan.problem = error_text(errno);
+  if (!dir || fstat(dir.get(), &st) != 0 || !companion::list_names(dir.get(), listed)) {
+    plan.problem = companion::error_text(errno);
     return plan;
   }
   plan.device = st.st_dev;
   plan.inode = st.st_ino;
 
   std::vector<FolderIndex> names(sizes.size());
-  std::vector<UniqueFd> copy_dirs(sizes.size());
+  std::vector<companion::UniqueFd> copy_dirs(sizes.size());
   plan.fact_files.resize(sizes.size());
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     plan.copy_folders.push_back(look_at_copy_folder(dir.get(), sizes[i], names[i], copy_dirs[i]));

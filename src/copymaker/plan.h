@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "companion/files.h"
 #include "copymaker/copy_lookup.h"
 #include "copymaker/copy_size.h"
+#include "copymaker/entries.h"
 #include "copymaker/fact_cache.h"
-#include "copymaker/files.h"
 
 namespace ombrelta::copymaker {
 

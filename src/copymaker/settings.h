@@ -19,7 +19,4 @@ struct CopySettings {
 // thumbs=h160 and medium=1600x1200.
 std::vector<CopySize> default_sizes();
 
-// The number of processors this process may run on.
-int processor_count();
-
 }  // namespace ombrelta::copymaker

@@ -30,15 +30,15 @@ bool is_unfinished_name(std::string_view name) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-UniqueFd UnfinishedFiles::create(int dir, std::string& name) {
+companion::UniqueFd UnfinishedFiles::create(int dir, std::string& name) {
   const std::lock_guard lock(mutex_);
   if (stopped_) {
     errno = ECANCELED;
-    return UniqueFd();
+    return companion::UniqueFd();
   }
   for (int attempt = 0; attempt < 16; ++attempt) {
     name = name_of(random_());
-    UniqueFd fd(
+    companion::UniqueFd fd(
         openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd) {
       open_.push_back(Open{dir, name});
@@ -46,7 +46,7 @@ UniqueFd UnfinishedFiles::create(int dir, std::string& name) {
     }
     if (errno != EEXIST) return fd;
   }
-  return UniqueFd();
+  return companion::UniqueFd();
 }
 
 bool UnfinishedFiles::finish(int dir, const std::string& name, std::string_view final_name) {
@@ -88,7 +88,7 @@ void UnfinishedFiles::forget(int dir, const std::string& name) {
 
 void remove_unfinished(int dir) {
   std::vector<std::string> names;
-  list_names(dir, names);
+  companion::list_names(dir, names);
   for (const std::string& name : names) {
     if (is_unfinished_name(name)) unlinkat(dir, name.c_str(), 0);
   }

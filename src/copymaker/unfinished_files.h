@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "copymaker/files.h"
+#include "companion/files.h"
 
 namespace ombrelta::copymaker {
 
@@ -25,7 +25,7 @@ class UnfinishedFiles {
   // A new empty file in the folder `dir`, its name in `name`; an empty
   // descriptor (errno set, ECANCELED after a stop) when it cannot be made.
   // `dir` stays open until the file is finished or abandoned.
-  UniqueFd create(int dir, std::string& name);
+  companion::UniqueFd create(int dir, std::string& name);
   // Gives the complete file `name` the name `final_name`, replacing what had
   // that name (a link is replaced, never written through); false (errno
   // set, ECANCELED after a stop) when it cannot.

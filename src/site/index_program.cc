@@ -11,7 +11,7 @@
 #include <chrono>
 #include <climits>
 
-#include "copymaker/files.h"
+#include "companion/files.h"
 
 extern char** environ;
 
@@ -19,7 +19,7 @@ namespace ombrelta::site {
 
 namespace {
 
-using copymaker::UniqueFd;
+using companion::UniqueFd;
 
 // All that `fd` holds, from its start.
 std::string read_all(int fd) {
@@ -68,14 +68,14 @@ IndexProgram::IndexProgram(std::string path, const sigset_t& signal_mask)
 
 IndexRunResult IndexProgram::run_in(const std::string& folder) {
   IndexRunResult result;
-  const UniqueFd dir = copymaker::open_folder(folder);
+  const companion::UniqueFd dir = companion::open_folder(folder);
   if (!dir) {
-    result.start_error = copymaker::error_text(errno);
+    result.start_error = companion::error_text(errno);
     return result;
   }
-  const UniqueFd out(memfd_create("ombrelta-console", MFD_CLOEXEC));
+  const companion::UniqueFd out(memfd_create("ombrelta-console", MFD_CLOEXEC));
   if (!out) {
-    result.start_error = copymaker::error_text(errno);
+    result.start_error = companion::error_text(errno);
     return result;
   }
   pid_t pid = 0;
@@ -87,7 +87,7 @@ IndexRunResult IndexProgram::run_in(const std::string& folder) {
       return result;
     }
     if (const int error = spawn(path_, dir.get(), out.get(), signal_mask_, pid); error != 0) {
-      result.start_error = copymaker::error_text(error);
+      result.start_error = companion::error_text(error);
       return result;
     }
     running_.insert(pid);
@@ -140,9 +140,9 @@ std::string IndexProgram::beside_this_program() {
 
 std::string IndexProgram::check(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return copymaker::error_text(errno);
+  if (stat(path.c_str(), &st) != 0) return companion::error_text(errno);
   if (!S_ISREG(st.st_mode)) return "not a file";
-  if (access(path.c_str(), X_OK) != 0) return copymaker::error_text(errno);
+  if (access(path.c_str(), X_OK) != 0) return companion::error_text(errno);
   return "";
 }
 

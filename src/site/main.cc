@@ -6,10 +6,10 @@
 
 #include <string_view>
 
+#include "companion/memory.h"
+#include "companion/signal_stop.h"
 #include "copymaker/imaging_module.h"
-#include "copymaker/memory.h"
 #include "copymaker/plan.h"
-#include "copymaker/signal_stop.h"
 #include "progress/stopwatch.h"
 #include "progress/streams.h"
 #include "progress/write_text.h"
@@ -46,7 +46,7 @@ std::vector<std::string> copy_folders(const std::vector<copymaker::CopySize>& si
 
 int main(int argc, char** argv) {
   const progress::Stopwatch stopwatch;
-  copymaker::give_back_large_buffers();
+  companion::give_back_large_buffers();
   signal(SIGPIPE, SIG_IGN);
   // The index runs start with the signals this program had blocked, not
   // with those its signal thread takes over.
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  copymaker::SignalStop signals;  // before any other thread
+  companion::SignalStop signals;  // before any other thread
 
   const site::Tree tree = site::walk_tree(options.root, copy_folders(options.settings.sizes));
   std::vector<copymaker::FolderPlan> plans;

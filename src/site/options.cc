@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "companion/command_line.h"
+#include "companion/processors.h"
 #include "copymaker/copy_options.h"
 
 namespace ombrelta::site {
@@ -35,7 +37,7 @@ const char* const kFooter =
 
 ParsedOptions parse_options(int argc, const char* const* argv) {
   Options options;
-  options.settings.jobs = copymaker::processor_count();
+  options.settings.jobs = companion::processor_count();
   copymaker::CopyOptions copy_options;
   bool no_copies = false;
 
@@ -58,15 +60,15 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
                  "processors, " +
                      std::to_string(options.settings.jobs) + ")")
       ->type_name("N")
-      ->check(copymaker::quiet_range(1, 1024));
+      ->check(companion::quiet_range(1, 1024));
   app.add_flag("-q,--quiet", options.quiet, "No progress line, notes or summary: failures only");
 
-  if (auto early = copymaker::parse_command_line(app, argc, argv)) return *early;
+  if (auto early = companion::parse_command_line(app, argc, argv)) return *early;
   std::string error = copy_options.finish(options.settings);
   if (error.empty() && options.ombrelta.empty() && app.count("--ombrelta") > 0) {
     error = "--ombrelta: the path is empty";
   }
-  if (!error.empty()) return copymaker::usage_error(error);
+  if (!error.empty()) return companion::usage_error(error);
   options.copies = !no_copies;
   return options;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "copymaker/command_line.h"
+#include "companion/command_line.h"
 #include "copymaker/settings.h"
 
 namespace ombrelta::site {
@@ -15,7 +15,7 @@ struct Options {
   bool quiet = false;
 };
 
-using ParsedOptions = copymaker::ParsedOptions<Options>;
+using ParsedOptions = companion::ParsedOptions<Options>;
 
 ParsedOptions parse_options(int argc, const char* const* argv);
 

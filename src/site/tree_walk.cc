@@ -8,14 +8,14 @@
 #include <set>
 #include <utility>
 
-#include "copymaker/files.h"
+#include "companion/files.h"
 #include "platform/folder_index_posix.h"
 
 namespace ombrelta::site {
 
 namespace {
 
-using copymaker::UniqueFd;
+using companion::UniqueFd;
 
 struct Walk {
   const std::vector<std::string>& passed_over;
@@ -45,8 +45,8 @@ void walk_folder(Walk& walk, int dir, const std::string& path, const std::string
     walk.tree.galleries.push_back(Gallery{path, shown, depth, above, above && listed});
   }
   std::vector<std::string> names;
-  if (!copymaker::list_names(dir, names)) {
-    walk.tree.problems.push_back({shown, copymaker::error_text(errno)});
+  if (!companion::list_names(dir, names)) {
+    walk.tree.problems.push_back({shown, companion::error_text(errno)});
     return;
   }
   std::sort(names.begin(), names.end(), listing_order);
@@ -61,9 +61,9 @@ void walk_folder(Walk& walk, int dir, const std::string& path, const std::string
       continue;
     }
     const std::string sub_shown = shown == "." ? name : joined(shown, name);
-    const UniqueFd sub = copymaker::open_subfolder(dir, name);
+    const companion::UniqueFd sub = companion::open_subfolder(dir, name);
     if (!sub) {
-      walk.tree.problems.push_back({sub_shown, copymaker::error_text(errno)});
+      walk.tree.problems.push_back({sub_shown, companion::error_text(errno)});
       continue;
     }
     walk_folder(walk, sub.get(), joined(path, name), sub_shown, depth + 1, here,
@@ -77,9 +77,9 @@ Tree walk_tree(const std::string& root, const std::vector<std::string>& passed_o
   Walk walk{passed_over, {}, {}};
   const std::string path = root.empty() ? "." : root;
   const std::string shown = root.empty() ? "." : root;
-  const UniqueFd dir = copymaker::open_folder(path);
+  const companion::UniqueFd dir = companion::open_folder(path);
   if (!dir) {
-    walk.tree.problems.push_back({shown, copymaker::error_text(errno)});
+    walk.tree.problems.push_back({shown, companion::error_text(errno)});
     return walk.tree;
   }
   walk_folder(walk, dir.get(), path, shown, 0, std::nullopt, false);

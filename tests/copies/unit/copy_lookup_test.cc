@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "copymaker/files.h"
+#include "companion/files.h"
 #include "platform/platform.h"
 #include "support/files.h"
 
@@ -46,9 +46,9 @@ TEST(CopyLookup, FindsWhatTheIndexProgramFinds) {
     for (const std::string& name : c.files)
       ombrelta::testing::write_file(dir / ("sub/" + name), "x");
     ombrelta::testing::make_dir(dir / "sub");
-    const UniqueFd sub = open_folder(dir / "sub");
+    const companion::UniqueFd sub = companion::open_folder(dir / "sub");
     std::vector<std::string> names;
-    ASSERT_TRUE(list_names(sub.get(), names));
+    ASSERT_TRUE(companion::list_names(sub.get(), names));
     FolderIndex index;
     for (const std::string& name : names) index.append(name, true);
     index.seal();

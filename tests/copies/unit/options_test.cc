@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "companion/processors.h"
+
 namespace ombrelta::copies {
 namespace {
 
@@ -22,7 +24,7 @@ TEST(Options, Defaults) {
   EXPECT_EQ(s.sizes[1].folder + "=" + copymaker::size_text(s.sizes[1]), "medium=1600x1200");
   EXPECT_EQ(s.quality, 85);
   EXPECT_FALSE(s.keep_metadata || s.force || s.dry_run || parsed.options->quiet);
-  EXPECT_EQ(s.jobs, copymaker::processor_count());
+  EXPECT_EQ(s.jobs, companion::processor_count());
   EXPECT_TRUE(parsed.options->folders.empty());
 }
 

@@ -59,7 +59,7 @@ class CopyRunTest : public ::testing::Test {
   }
   Strings names(const std::string& folder) const {
     std::vector<std::string> names;
-    copymaker::list_names(copymaker::open_folder(pics(folder)).get(), names);
+    companion::list_names(companion::open_folder(pics(folder)).get(), names);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -249,7 +249,7 @@ TEST_F(CopyRunTest, CopyFoldersTheIndexProgramPassesOverAreNotUsed) {
             "read-only: not used, as the index program passes over read-only folders");
   EXPECT_EQ(failures[2].text, "not a folder");
   Strings elsewhere;
-  copymaker::list_names(copymaker::open_folder(dir_ / "elsewhere").get(), elsewhere);
+  companion::list_names(companion::open_folder(dir_ / "elsewhere").get(), elsewhere);
   EXPECT_TRUE(elsewhere.empty());
   EXPECT_TRUE(names("locked").empty());
 }
@@ -323,7 +323,7 @@ TEST_F(CopyRunTest, LeftoversOfAKilledRunAreRemovedUnderTheLock) {
 // A second run in a folder waits for the lock the first one holds.
 TEST_F(CopyRunTest, WaitsForTheFolderLockOfAnotherRun) {
   picture("a.jpg", fake_picture("jpeg", 2000, 1333));
-  const copymaker::UniqueFd other = copymaker::open_folder(pics());
+  const companion::UniqueFd other = companion::open_folder(pics());
   ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
   const copymaker::CopySettings settings = settings_of({"thumbs=h160"});
   std::vector<copymaker::FolderPlan> plans =

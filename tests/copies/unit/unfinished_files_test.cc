@@ -19,13 +19,13 @@ using ombrelta::testing::write_file;
 
 std::set<std::string> names_in(int dir) {
   std::vector<std::string> names;
-  list_names(dir, names);
+  companion::list_names(dir, names);
   return {names.begin(), names.end()};
 }
 
 TEST(UnfinishedFiles, NamesNoListingOfTheIndexProgramPicksUp) {
   TempDir tmp;
-  const UniqueFd dir = open_folder(tmp.path());
+  const companion::UniqueFd dir = companion::open_folder(tmp.path());
   UnfinishedFiles files;
   for (int i = 0; i < 200; ++i) {
     std::string name;
@@ -52,11 +52,11 @@ TEST(UnfinishedFiles, FinishingReplacesTheNameNeverWritingThroughALink) {
   write_file(tmp / "target.txt", "keep me");
   write_file(tmp / "old.jpg", "old");
   ASSERT_EQ(symlink("target.txt", (tmp / "link.jpg").c_str()), 0);
-  const UniqueFd dir = open_folder(tmp.path());
+  const companion::UniqueFd dir = companion::open_folder(tmp.path());
   UnfinishedFiles files;
   for (const char* final_name : {"old.jpg", "link.jpg", "new.jpg"}) {
     std::string name;
-    const UniqueFd fd = files.create(dir.get(), name);
+    const companion::UniqueFd fd = files.create(dir.get(), name);
     ASSERT_EQ(write(fd.get(), "copy", 4), 4);
     ASSERT_TRUE(files.finish(dir.get(), name, final_name));
     EXPECT_EQ(read_file(tmp / final_name), "copy");
@@ -75,11 +75,12 @@ TEST(UnfinishedFiles, AStopRemovesThemAndLetsNoneStartOrFinish) {
   TempDir tmp;
   ombrelta::testing::make_dir(tmp / "a");
   ombrelta::testing::make_dir(tmp / "b");
-  const UniqueFd a = open_folder(tmp / "a"), b = open_folder(tmp / "b");
+  const companion::UniqueFd a = companion::open_folder(tmp / "a"),
+                            b = companion::open_folder(tmp / "b");
   UnfinishedFiles files;
   std::string first, second, third;
-  const UniqueFd f1 = files.create(a.get(), first), f2 = files.create(b.get(), second),
-                 f3 = files.create(b.get(), third);
+  const companion::UniqueFd f1 = files.create(a.get(), first), f2 = files.create(b.get(), second),
+                            f3 = files.create(b.get(), third);
   files.abandon(b.get(), third);
   EXPECT_EQ(names_in(a.get()).size() + names_in(b.get()).size(), 2u);
   files.stop();
@@ -103,7 +104,7 @@ TEST(UnfinishedFiles, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
         ".ombrelta-copies", ".ombrelta-copy-0123456789abcdeX", "m_b.jpg"}) {
     write_file(tmp / name, "x");
   }
-  const UniqueFd dir = open_folder(tmp.path());
+  const companion::UniqueFd dir = companion::open_folder(tmp.path());
   remove_unfinished(dir.get());
   EXPECT_EQ(names_in(dir.get()),
             (std::set<std::string>{"a.jpg", ".ombrelta-copies", ".ombrelta-copy-0123456789abcdeX",

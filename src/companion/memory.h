@@ -1,6 +1,6 @@
 #pragma once
 
-namespace ombrelta::copymaker {
+namespace ombrelta::companion {
 
 // Makes the C library give the large buffers of a decoded picture back to
 // the system as soon as they are freed. By default glibc keeps them, in a
@@ -9,4 +9,4 @@ namespace ombrelta::copymaker {
 // over, not the pictures being worked on. Call it first thing.
 void give_back_large_buffers();
 
-}  // namespace ombrelta::copymaker
+}  // namespace ombrelta::companion

@@ -1,4 +1,4 @@
-#include "copymaker/files.h"
+#include "companion/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,26 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace ombrelta::copymaker {
-
-namespace {
-
-std::int64_t nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-FileStamp stamp_from(const struct stat& st) {
-  return FileStamp{static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
-                   nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
-
-EntryInfo::Kind kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return EntryInfo::Kind::kFile;
-  if (S_ISDIR(mode)) return EntryInfo::Kind::kFolder;
-  return EntryInfo::Kind::kOther;
-}
-
-}  // namespace
+namespace ombrelta::companion {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
@@ -45,32 +26,6 @@ int UniqueFd::release() {
   const int fd = fd_;
   fd_ = -1;
   return fd;
-}
-
-EntryInfo inspect(int dir, std::string_view name) {
-  const std::string path(name);
-  EntryInfo info;
-  struct stat own {};
-  if (fstatat(dir, path.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return info;
-  struct stat target = own;
-  info.link = S_ISLNK(own.st_mode);
-  if (info.link) {
-    if (fstatat(dir, path.c_str(), &target, 0) != 0) {
-      info.kind = EntryInfo::Kind::kBrokenLink;
-      return info;
-    }
-    info.foreign_link = own.st_uid != target.st_uid;
-  }
-  info.kind = kind_of(target.st_mode);
-  info.mode = target.st_mode;
-  info.stamp = stamp_from(target);
-  return info;
-}
-
-FileStamp stamp_of(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return {};
-  return stamp_from(st);
 }
 
 UniqueFd open_folder(const std::string& path) {
@@ -144,4 +99,4 @@ bool write_all(int fd, std::string_view bytes) {
 
 std::string error_text(int number) { return std::strerror(number); }
 
-}  // namespace ombrelta::copymaker
+}  // namespace ombrelta::companion

@@ -1,8 +1,8 @@
-#include "copymaker/memory.h"
+#include "companion/memory.h"
 
 #include <malloc.h>
 
-namespace ombrelta::copymaker {
+namespace ombrelta::companion {
 
 void give_back_large_buffers() {
   // Blocks of 1 MiB and more are mapped on their own and unmapped when freed;
@@ -10,4 +10,4 @@ void give_back_large_buffers() {
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
 }
 
-}  // namespace ombrelta::copymaker
+}  // namespace ombrelta::companion

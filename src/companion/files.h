@@ -1,13 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace ombrelta::copymaker {
+namespace ombrelta::companion {
 
 // An open file descriptor, closed when it goes.
 class UniqueFd {
@@ -27,31 +24,6 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
-
-// What tells a file's contents from an earlier state of them: a file whose
-// stamp is unchanged still has the header it had.
-struct FileStamp {
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t mtime_ns = 0;
-  std::int64_t ctime_ns = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-// A name of a folder as the index program sees it: symbolic links followed.
-struct EntryInfo {
-  enum class Kind { kMissing, kFile, kFolder, kOther, kBrokenLink };
-  Kind kind = Kind::kMissing;
-  bool link = false;          // the name itself is a symbolic link
-  bool foreign_link = false;  // a link whose owner is not its target's: never read
-  mode_t mode = 0;            // of the target
-  FileStamp stamp;            // of the target
-};
-
-EntryInfo inspect(int dir, std::string_view name);
-
-// The stamp of an open file.
-FileStamp stamp_of(int fd);
 
 // Opens a folder the user named, links followed; an empty descriptor
 // (errno set) when it cannot be opened.
@@ -76,4 +48,4 @@ bool write_all(int fd, std::string_view bytes);
 // The system's text for an error number.
 std::string error_text(int number);
 
-}  // namespace ombrelta::copymaker
+}  // namespace ombrelta::companion

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-namespace ombrelta::copymaker {
+namespace ombrelta::companion {
 
 // SIGINT, SIGTERM and SIGHUP (those not ignored when the program started,
 // which stay ignored), handled on a thread of their own: the first
@@ -38,4 +38,4 @@ class SignalStop {
   std::thread thread_;
 };
 
-}  // namespace ombrelta::copymaker
+}  // namespace ombrelta::companion

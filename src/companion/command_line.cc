@@ -1,8 +1,8 @@
-#include "copymaker/command_line.h"
+#include "companion/command_line.h"
 
 #include <sstream>
 
-namespace ombrelta::copymaker {
+namespace ombrelta::companion {
 
 namespace {
 
@@ -25,4 +25,10 @@ EarlyExit usage_error(const std::string& error) {
   return EarlyExit{kUsageError, "", error + "\nRun with --help for more information.\n"};
 }
 
-}  // namespace ombrelta::copymaker
+CLI::Validator quiet_range(int lowest, int highest) {
+  CLI::Validator range = CLI::Range(lowest, highest);
+  range.description("");
+  return range;
+}
+
+}  // namespace ombrelta::companion

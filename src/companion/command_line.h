@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace ombrelta::copymaker {
+namespace ombrelta::companion {
 
 // What to print and the exit status when a command line ends the program
 // before any work: after --help or --version (0), or on a usage error (2).
@@ -32,4 +32,8 @@ std::optional<EarlyExit> parse_command_line(CLI::App& app, int argc, const char*
 // A usage error found after the parse: `error` and where to read more.
 EarlyExit usage_error(const std::string& error);
 
-}  // namespace ombrelta::copymaker
+// A range check whose limits the help text does not repeat: the option's
+// own text says them.
+CLI::Validator quiet_range(int lowest, int highest);
+
+}  // namespace ombrelta::companion

@@ -1,4 +1,4 @@
-#include "copymaker/signal_stop.h"
+#include "companion/signal_stop.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace ombrelta::copymaker {
+namespace ombrelta::companion {
 
 namespace {
 
@@ -93,4 +93,4 @@ void SignalStop::wait() {
   }
 }
 
-}  // namespace ombrelta::copymaker
+}  // namespace ombrelta::companion
