@@ -1,12 +1,15 @@
 // Pages: each one written to a new file of its own beside it and renamed
 // over its name when it is complete, so that readers, a failed or stopped
 // run and a run killed outright all leave a whole page behind, old or new.
+// A page whose bytes did not change keeps its file.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/errno_map_posix.h"
@@ -20,14 +23,57 @@ namespace ombrelta {
 
 namespace {
 
+// The file a page may keep: a plain page of the run's own (its owner and
+// group those a replacement would get, one name, no bits beyond the
+// permission bits), as it was found when the page was created.
+struct KeptFile {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+};
+
+std::optional<KeptFile> keepable(const struct stat& old) {
+  const bool own = old.st_uid == geteuid() && (geteuid() == 0 || old.st_gid == getegid());
+  if (!S_ISREG(old.st_mode) || !own || old.st_nlink != 1 || (old.st_mode & 07000) != 0) {
+    return std::nullopt;
+  }
+  return KeptFile{old.st_dev, old.st_ino, old.st_size};
+}
+
+// True when the file `name` is still `file` and holds exactly `page`.
+// Read from a descriptor of the file itself, never through a link; a file
+// that cannot be read is taken for another page.
+bool holds(int fd, const KeptFile& file, std::string_view page) {
+  struct stat now {};
+  if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != file.device ||
+      now.st_ino != file.inode || now.st_size != static_cast<off_t>(page.size())) {
+    return false;
+  }
+  const auto bytes = std::make_unique_for_overwrite<char[]>(page.size() + 1);
+  std::size_t got = 0;
+  // One more byte than the page: a file that grew meanwhile is not the page.
+  while (got <= page.size()) {
+    const ssize_t n = pread(fd, bytes.get() + got, page.size() + 1 - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got == page.size() && page == std::string_view(bytes.get(), got);
+}
+
 // A page being written into its unfinished file. Dropped before its close
 // (a fatal error, a thrown exception), it removes that file; the file of the
-// page's name is never opened, so a link of that name is replaced, not
+// page's name is never written, so a link of that name is replaced, not
 // written through.
 class PageFile final : public PageSink {
  public:
-  PageFile(std::string name, std::string unfinished, int fd)
-      : name_(std::move(name)), unfinished_(std::move(unfinished)), fd_(fd) {
+  PageFile(std::string name, std::string unfinished, int fd, bool replacing,
+           std::optional<KeptFile> kept)
+      : name_(std::move(name)),
+        unfinished_(std::move(unfinished)),
+        fd_(fd),
+        replacing_(replacing),
+        kept_(kept) {
     slot_ = stop_signals::remember(unfinished_);
   }
   ~PageFile() override {
@@ -58,6 +104,18 @@ class PageFile final : public PageSink {
   void write(std::string_view block) override { write_all(fd_, block, name_); }
 
   void close() override {
+    // The new bytes reach the disk before the rename, so that a power cut
+    // leaves the old page or the new one on any file system (ext4 with
+    // noauto_da_alloc and XFS may otherwise keep the new name with no bytes
+    // behind it). Each page is synced on its own rather than the whole file
+    // system once at the end: the renames stay with their pages, so a stop
+    // or a failure midway leaves every page finished so far in place, and
+    // one sync of the file system would also wait for whatever else is
+    // being written there. A brand-new page replaces nothing and is not
+    // synced.
+    if (replacing_ && fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+      fail(windows_error(errno, Doing::kWriting), name_);
+    }
     if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
       fail(windows_error(errno, Doing::kWriting), name_);
     }
@@ -68,7 +126,29 @@ class PageFile final : public PageSink {
     stop_signals::forget(slot_);
   }
 
+  void close_whole(std::string_view page) override {
+    if (kept_ && kept_->size == static_cast<off_t>(page.size()) && keep(page)) return;
+    if (!page.empty()) write(page);
+    close();
+  }
+
  private:
+  // Keeps the file of the page's name when it holds `page`, with the time
+  // of now, as a replacement would have; false when it does not or cannot
+  // be kept, and then the page replaces it.
+  bool keep(std::string_view page) {
+    const int old = open(name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (old < 0) return false;
+    const struct timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    const bool kept = holds(old, *kept_, page) && futimens(old, now) == 0;
+    ::close(old);
+    if (!kept) return false;
+    ::close(std::exchange(fd_, -1));
+    discard();
+    in_place_ = true;
+    return true;
+  }
+
   void discard() {
     unlink(unfinished_.c_str());
     stop_signals::forget(slot_);
@@ -77,6 +157,8 @@ class PageFile final : public PageSink {
   std::string name_;
   std::string unfinished_;
   int fd_;
+  bool replacing_;
+  std::optional<KeptFile> kept_;
   int slot_ = -1;
   bool in_place_ = false;
 };
@@ -112,7 +194,8 @@ std::unique_ptr<PageSink> PosixPlatform::create_page(std::string_view name) {
     } while (fd < 0 && errno == EEXIST);
     if (fd < 0) fail(windows_error(errno, Doing::kOpening), name);
     try {
-      page = std::make_unique<PageFile>(path, unfinished, fd);
+      page = std::make_unique<PageFile>(path, unfinished, fd, replacing,
+                                        keeps_mode ? keepable(old) : std::nullopt);
     } catch (...) {
       ::close(fd);
       unlink(unfinished.c_str());

@@ -54,6 +54,13 @@ class PageSink {
   virtual void write(std::string_view block) = 0;
   // Completes the page and puts it in place of any older file of its name.
   virtual void close() = 0;
+  // Completes a page whose every byte is `page`, none written before. When
+  // the file of its name is a plain page (a file of the run's own, not a
+  // link, not read-only) holding these very bytes, that file stays and its
+  // modification time becomes the run's: what a reader sees is what a
+  // replacement would give, at no cost to the disk. Otherwise the same as
+  // write(page) and close().
+  virtual void close_whole(std::string_view page) = 0;
 };
 
 // What the program asks of the operating system comes in three parts:
