@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/folder_index_posix.h"
+#include "platform/folder_index.h"
 #include "platform/local_time_posix.h"
 #include "platform/platform.h"
 
