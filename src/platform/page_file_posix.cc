@@ -67,43 +67,54 @@ bool holds(int fd, const KeptFile& file, std::string_view page) {
 // written through.
 class PageFile final : public PageSink {
  public:
-  PageFile(std::string name, std::string unfinished, int fd, bool replacing,
-           std::optional<KeptFile> kept)
-      : name_(std::move(name)),
-        unfinished_(std::move(unfinished)),
-        fd_(fd),
-        replacing_(replacing),
-        kept_(kept) {
-    slot_ = stop_signals::remember(unfinished_);
+  // `old`: the file of the page's name as lstat() found it, when there is
+  // one; `serial`: the last serial number given to an unfinished name.
+  PageFile(std::string name, std::optional<struct stat> old, std::uint32_t& serial)
+      : name_(std::move(name)), old_(old), serial_(serial) {
+    if (old_ && S_ISREG(old_->st_mode)) kept_ = keepable(*old_);
   }
   ~PageFile() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!in_place_) discard();
+    if (made_ && !in_place_) discard();
   }
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
-  // Gives the new file the permission bits, owner and group of the file it
-  // replaces; owner and group only where the process may set them. Nothing
-  // is asked of the system that the new file has already: each change
-  // costs the file system an inode update.
-  void keep_owner_and_mode(const struct stat& old) {
-    struct stat now {};
-    if (fstat(fd_, &now) != 0) fail(windows_error(errno, Doing::kOpening), name_);
-    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-      if (fchown(fd_, old.st_uid, old.st_gid) != 0 && fchown(fd_, -1, old.st_gid) != 0) {
-        // Neither the owner nor the group is the run's to give: the page
-        // becomes the run's own.
-      }
+  // Makes the unfinished file the page is written into; whatever makes the
+  // page impossible throws here.
+  void make() {
+    const bool keeps_mode = old_ && S_ISREG(old_->st_mode);
+    {
+      const stop_signals::Held held;
+      std::string unfinished;
+      int fd = -1;
+      do {
+        unfinished = unfinished_name(static_cast<std::uint32_t>(getpid()), ++serial_);
+        // A page that replaces a file is made with that file's permission
+        // bits (less the umask) from the start: never readable by more users
+        // than the old page, and mostly needing no change afterwards.
+        fd = open(unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  keeps_mode ? old_->st_mode & 0777 : 0666);
+      } while (fd < 0 && errno == EEXIST);
+      if (fd < 0) fail(windows_error(errno, Doing::kOpening), name_);
+      unfinished_ = std::move(unfinished);
+      fd_ = fd;
+      made_ = true;
+      slot_ = stop_signals::remember(unfinished_);
     }
-    if ((now.st_mode & 07777) != (old.st_mode & 0777) && fchmod(fd_, old.st_mode & 0777) != 0) {
-      fail(windows_error(errno, Doing::kOpening), name_);
-    }
+    if (keeps_mode) keep_owner_and_mode(*old_);
   }
 
-  void write(std::string_view block) override { write_all(fd_, block, name_); }
+  // True when the page may keep the file of its name.
+  bool may_keep() const { return kept_.has_value(); }
+
+  void write(std::string_view block) override {
+    if (!made_) make();
+    write_all(fd_, block, name_);
+  }
 
   void close() override {
+    if (!made_) make();
     // The new bytes reach the disk before the rename, so that a power cut
     // leaves the old page or the new one on any file system (ext4 with
     // noauto_da_alloc and XFS may otherwise keep the new name with no bytes
@@ -113,7 +124,7 @@ class PageFile final : public PageSink {
     // one sync of the file system would also wait for whatever else is
     // being written there. A brand-new page replaces nothing and is not
     // synced.
-    if (replacing_ && fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    if (old_ && fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
       fail(windows_error(errno, Doing::kWriting), name_);
     }
     if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
@@ -133,6 +144,24 @@ class PageFile final : public PageSink {
   }
 
  private:
+  // Gives the new file the permission bits, owner and group of the file it
+  // replaces; owner and group only where the process may set them. Nothing
+  // is asked of the system that the new file has already: each change
+  // costs the file system an inode update.
+  void keep_owner_and_mode(const struct stat& old) {
+    struct stat now {};
+    if (fstat(fd_, &now) != 0) fail(windows_error(errno, Doing::kOpening), name_);
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+      if (fchown(fd_, old.st_uid, old.st_gid) != 0 && fchown(fd_, -1, old.st_gid) != 0) {
+        // Neither the owner nor the group is the run's to give: the page
+        // becomes the run's own.
+      }
+    }
+    if ((now.st_mode & 07777) != (old.st_mode & 0777) && fchmod(fd_, old.st_mode & 0777) != 0) {
+      fail(windows_error(errno, Doing::kOpening), name_);
+    }
+  }
+
   // Keeps the file of the page's name when it holds `page`, with the time
   // of now, as a replacement would have; false when it does not or cannot
   // be kept, and then the page replaces it.
@@ -143,8 +172,10 @@ class PageFile final : public PageSink {
     const bool kept = holds(old, *kept_, page) && futimens(old, now) == 0;
     ::close(old);
     if (!kept) return false;
-    ::close(std::exchange(fd_, -1));
-    discard();
+    if (made_) {
+      ::close(std::exchange(fd_, -1));
+      discard();
+    }
     in_place_ = true;
     return true;
   }
@@ -155,17 +186,19 @@ class PageFile final : public PageSink {
   }
 
   std::string name_;
-  std::string unfinished_;
-  int fd_;
-  bool replacing_;
+  std::optional<struct stat> old_;
+  std::uint32_t& serial_;
   std::optional<KeptFile> kept_;
+  std::string unfinished_;
+  int fd_ = -1;
   int slot_ = -1;
+  bool made_ = false;
   bool in_place_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<PageSink> PosixPlatform::create_page(std::string_view name) {
+std::unique_ptr<PageSink> PosixPlatform::open_page(std::string_view name, bool steady) {
   const std::string path(name);
   struct stat old {};
   const bool replacing = lstat(path.c_str(), &old) == 0;
@@ -175,36 +208,26 @@ std::unique_ptr<PageSink> PosixPlatform::create_page(std::string_view name) {
     // a page to replace.
     fail(S_ISDIR(old.st_mode) ? error::kAccessDenied : error::kGeneralFailure, name);
   }
-  const bool keeps_mode = replacing && S_ISREG(old.st_mode);
   // Windows refuses to overwrite a read-only file, even for an administrator.
-  if (keeps_mode && (old.st_mode & S_IWUSR) == 0) fail(error::kAccessDenied, name);
-
-  std::unique_ptr<PageFile> page;
-  {
-    const stop_signals::Held held;
-    std::string unfinished;
-    int fd = -1;
-    do {
-      unfinished = unfinished_name(static_cast<std::uint32_t>(getpid()), ++page_serial_);
-      // A page that replaces a file is made with that file's permission
-      // bits (less the umask) from the start: never readable by more users
-      // than the old page, and mostly needing no change afterwards.
-      fd = open(unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                keeps_mode ? old.st_mode & 0777 : 0666);
-    } while (fd < 0 && errno == EEXIST);
-    if (fd < 0) fail(windows_error(errno, Doing::kOpening), name);
-    try {
-      page = std::make_unique<PageFile>(path, unfinished, fd, replacing,
-                                        keeps_mode ? keepable(old) : std::nullopt);
-    } catch (...) {
-      ::close(fd);
-      unlink(unfinished.c_str());
-      throw;
-    }
+  if (replacing && S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0) {
+    fail(error::kAccessDenied, name);
   }
-  if (keeps_mode) page->keep_owner_and_mode(old);
+  auto page =
+      std::make_unique<PageFile>(path, replacing ? std::optional(old) : std::nullopt, page_serial_);
+  // A steady page that may keep its file makes a new one only when it
+  // turns out to differ: a run where nothing changed changes nothing in the
+  // folder but the times of its pages.
+  if (!steady || !page->may_keep()) page->make();
   if (auto it = indexes_.find(std::string_view()); it != indexes_.end()) it->second.add(name);
   return page;
+}
+
+std::unique_ptr<PageSink> PosixPlatform::create_page(std::string_view name) {
+  return open_page(name, false);
+}
+
+std::unique_ptr<PageSink> PosixPlatform::create_steady_page(std::string_view name) {
+  return open_page(name, true);
 }
 
 }  // namespace ombrelta

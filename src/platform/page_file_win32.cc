@@ -163,4 +163,9 @@ std::unique_ptr<PageSink> Win32Platform::create_page(std::string_view name) {
   }
 }
 
+// The new file is made at once here too: a page kept deletes it again.
+std::unique_ptr<PageSink> Win32Platform::create_steady_page(std::string_view name) {
+  return create_page(name);
+}
+
 }  // namespace ombrelta

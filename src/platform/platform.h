@@ -108,6 +108,11 @@ class FileSystem {
   // name when it is closed. Whatever makes the page impossible (a read-only
   // file of that name among them) throws FileError here, before any write.
   virtual std::unique_ptr<PageSink> create_page(std::string_view name) = 0;
+  // The same for a page that most runs write with the bytes it had (a page
+  // that holds no time): where it may keep the file of its name (see
+  // PageSink::close_whole), the new file is made only once the page turns
+  // out to differ, and what makes the page impossible throws there.
+  virtual std::unique_ptr<PageSink> create_steady_page(std::string_view name) = 0;
 };
 
 class Console {

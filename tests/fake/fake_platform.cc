@@ -310,6 +310,10 @@ std::unique_ptr<PageSink> FakePlatform::create_page(std::string_view name) {
   return std::make_unique<FakeSink>(*this, std::string(name));
 }
 
+std::unique_ptr<PageSink> FakePlatform::create_steady_page(std::string_view name) {
+  return create_page(name);
+}
+
 void FakePlatform::console_line(std::string_view text) {
   if (int e = record("console")) fail(e, "standard output");
   console += text;

@@ -95,6 +95,8 @@ class FakePlatform final : public Platform {
   // read ("compare NAME") and its time set ("keep NAME"); if either fails,
   // the page replaces it.
   std::unique_ptr<PageSink> create_page(std::string_view name) override;
+  // The same here: recorded as "create NAME" too.
+  std::unique_ptr<PageSink> create_steady_page(std::string_view name) override;
   void console_line(std::string_view text) override;
   void open_console_input() override;
   void wait_for_enter() override;

@@ -371,6 +371,7 @@ TEST_F(PosixPlatformTest, APageOfTheSameBytesKeepsAPlainFileWithTheTimeOfNow) {
       {"zdia0005.html", "same page", false},  // a link to o/target.htm
       {"zdia0006.html", "same page", false},  // another owner's, when the run is root's
       {"zdia0007.html", "same page", false},  // the set-group-id bit, which a page drops
+      {"index.html", "same page", true},      // made with its new file at once
   };
   for (const Case& c : cases) {
     if (std::string_view(c.name) == "zdia0004.html") {
@@ -389,13 +390,20 @@ TEST_F(PosixPlatformTest, APageOfTheSameBytesKeepsAPlainFileWithTheTimeOfNow) {
   const std::time_t started = std::time(nullptr);
   for (const Case& c : cases) {
     const struct stat before = stat_of(c.name);
-    os_.create_page(c.name)->close_whole("same page");
+    const struct stat folder_before = stat_of(".");
+    auto page = std::string_view(c.name) == "index.html" ? os_.create_page(c.name)
+                                                         : os_.create_steady_page(c.name);
+    page->close_whole("same page");
     const struct stat after = stat_of(c.name);
     EXPECT_EQ(read_file(dir_ / c.name), "same page") << c.name;
     EXPECT_TRUE(S_ISREG(after.st_mode) && after.st_nlink == 1) << c.name;
     const bool kept = after.st_ino == before.st_ino;
     if (std::string_view(c.name) == "zdia0006.html" && geteuid() != 0) continue;
     EXPECT_EQ(kept, c.kept) << c.name;
+    if (kept && std::string_view(c.name) != "index.html") {
+      EXPECT_EQ(stat_of(".").st_mtim.tv_nsec, folder_before.st_mtim.tv_nsec)
+          << c.name << ": nothing made or removed in the folder";
+    }
     EXPECT_GE(after.st_mtime + 1, started) << c.name << ": the time of now";
   }
   EXPECT_EQ(stat_of("zdia0007.html").st_mode & 07777, 0644u) << "as a replaced page";
