@@ -86,16 +86,16 @@ class PageFile final : public PageSink {
     const bool keeps_mode = old_ && S_ISREG(old_->st_mode);
     {
       const stop_signals::Held held;
-      std::string unfinished;
       int fd = -1;
-      do {
-        unfinished = unfinished_name(static_cast<std::uint32_t>(getpid()), ++serial_);
-        // A page that replaces a file is made with that file's permission
-        // bits (less the umask) from the start: never readable by more users
-        // than the old page, and mostly needing no change afterwards.
-        fd = open(unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  keeps_mode ? old_->st_mode & 0777 : 0666);
-      } while (fd < 0 && errno == EEXIST);
+      std::string unfinished = make_unfinished(
+          static_cast<std::uint32_t>(getpid()), serial_, [&](const std::string& name) {
+            // A page that replaces a file is made with that file's permission
+            // bits (less the umask) from the start: never readable by more
+            // users than the old page, and mostly needing no change afterwards.
+            fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      keeps_mode ? old_->st_mode & 0777 : 0666);
+            return fd >= 0 || errno != EEXIST;
+          });
       if (fd < 0) fail(windows_error(errno, Doing::kOpening), name_);
       unfinished_ = std::move(unfinished);
       fd_ = fd;

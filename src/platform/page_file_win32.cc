@@ -146,13 +146,13 @@ std::unique_ptr<PageSink> Win32Platform::create_page(std::string_view name) {
   const bool link = exists && (old & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (exists && !link && (old & FILE_ATTRIBUTE_READONLY) != 0) fail(ERROR_ACCESS_DENIED, name);
 
-  std::string unfinished;
   HANDLE file = INVALID_HANDLE_VALUE;
-  do {
-    unfinished = unfinished_name(GetCurrentProcessId(), ++page_serial_);
-    file = CreateFileA(unfinished.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  } while (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS);
+  const std::string unfinished =
+      make_unfinished(GetCurrentProcessId(), page_serial_, [&](const std::string& name) {
+        file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS;
+      });
   if (file == INVALID_HANDLE_VALUE) fail(last_error(Doing::kOther), name);
   try {
     return std::make_unique<PageFile>(path, unfinished, file, exists, exists && !link);
