@@ -33,27 +33,28 @@ struct KeptFile {
 };
 
 std::optional<KeptFile> keepable(const struct stat& old) {
-  const bool own = old.st_uid == geteuid() && (geteuid() == 0 || old.st_gid == getegid());
+  const uid_t user = geteuid();
+  const bool own = old.st_uid == user && (user == 0 || old.st_gid == getegid());
   if (!S_ISREG(old.st_mode) || !own || old.st_nlink != 1 || (old.st_mode & 07000) != 0) {
     return std::nullopt;
   }
   return KeptFile{old.st_dev, old.st_ino, old.st_size};
 }
 
-// True when the file `name` is still `file` and holds exactly `page`.
-// Read from a descriptor of the file itself, never through a link; a file
-// that cannot be read is taken for another page.
+// True when the open file `fd` is still `file` (a regular file, the same
+// one, of the page's size) and holds exactly `page`. Read from a descriptor
+// of the file itself, never through a link; a file that cannot be read is
+// taken for another page.
 bool holds(int fd, const KeptFile& file, std::string_view page) {
   struct stat now {};
   if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != file.device ||
       now.st_ino != file.inode || now.st_size != static_cast<off_t>(page.size())) {
     return false;
   }
-  const auto bytes = std::make_unique_for_overwrite<char[]>(page.size() + 1);
+  const auto bytes = std::make_unique_for_overwrite<char[]>(page.size());
   std::size_t got = 0;
-  // One more byte than the page: a file that grew meanwhile is not the page.
-  while (got <= page.size()) {
-    const ssize_t n = pread(fd, bytes.get() + got, page.size() + 1 - got, static_cast<off_t>(got));
+  while (got < page.size()) {
+    const ssize_t n = pread(fd, bytes.get() + got, page.size() - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
