@@ -43,7 +43,6 @@ void age(const std::string& path) {
 }
 
 TEST(SteadyRunE2e, UnchangedPagesKeepTheirFilesAndGetTheRunsTime) {
-  if (under_wine()) GTEST_SKIP() << "file numbers of the Linux side tell nothing of Windows files";
   TempDir dir;
   three_pictures(dir);
   ASSERT_EQ(run_ombrelta(dir.path()).status, 0);
@@ -76,7 +75,10 @@ TEST(SteadyRunE2e, UnchangedPagesKeepTheirFilesAndGetTheRunsTime) {
     EXPECT_EQ(read_file(dir / page) != bytes[page], changed) << page;
   }
   EXPECT_NE(read_file(dir / "zdia0002.html").find("<img src=\"medium/b.jpg\">"), std::string::npos);
-  EXPECT_EQ(stat_of(dir / "zdia0002.html").st_mode & 07777, 0604u) << "the old page's bits";
+  // Windows files have no permission bits: Wine gives a new file its own.
+  if (!under_wine()) {
+    EXPECT_EQ(stat_of(dir / "zdia0002.html").st_mode & 07777, 0604u) << "the old page's bits";
+  }
 }
 
 // The system calls of a run that writes pages: a page that replaces one is
