@@ -13,9 +13,4 @@ void case_warning(Console& console, std::string_view listed, std::string_view sh
   count_up(counter);
 }
 
-void left_out_line(Console& console, std::string_view what, int left_out) {
-  if (left_out == 0) return;
-  console.console_line(std::string(what) + ": " + std::to_string(left_out) + " left out" + kBell);
-}
-
 }  // namespace ombrelta

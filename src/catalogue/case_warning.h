@@ -13,7 +13,4 @@ namespace ombrelta {
 void case_warning(Console& console, std::string_view listed, std::string_view shown,
                   std::uint8_t& counter);
 
-// The console line after a scan that had to leave entries out.
-void left_out_line(Console& console, std::string_view what, int left_out);
-
 }  // namespace ombrelta

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/case_warning.h"
+#include "catalogue/left_out.h"
 #include "catalogue/type_search.h"
 
 namespace ombrelta {

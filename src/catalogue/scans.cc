@@ -1,6 +1,7 @@
 #include "catalogue/scans.h"
 
 #include "catalogue/case_warning.h"
+#include "catalogue/left_out.h"
 #include "catalogue/sorted_insert.h"
 
 namespace ombrelta {

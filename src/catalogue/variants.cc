@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/case_warning.h"
+#include "catalogue/left_out.h"
 #include "catalogue/sorted_insert.h"
 
 namespace ombrelta {

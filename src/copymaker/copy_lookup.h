@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/folder_index_posix.h"
+#include "platform/folder_index.h"
 
 namespace ombrelta::copymaker {
 

@@ -14,7 +14,6 @@ void write_footer(PageStream& F2, const LocalTime& clock) {
   F2.write(TAL(clock.hour, 2) + ":" + TAL(clock.minute, 2));
   F2.write("</i></body></html>");
   F2.crlf();
-  F2.close();
 }
 
 }  // namespace ombrelta

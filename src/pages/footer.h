@@ -6,7 +6,7 @@
 namespace ombrelta {
 
 // Ends the table and the index page with the generator string and the local
-// date and time of the run, then closes the page.
+// date and time of the run.
 void write_footer(PageStream& F2, const LocalTime& clock);
 
 }  // namespace ombrelta

@@ -7,6 +7,7 @@
 #include "pages/generator.h"
 #include "pages/index_text.h"
 #include "text/console_text.h"
+#include "text/name_text.h"
 #include "text/text_input.h"
 
 namespace ombrelta {
@@ -59,8 +60,9 @@ void head_and_introduction(Platform& os, Pages& pages) {
   {
     // No text input (NINDEX): no title and no introduction.
     std::optional<TextInput> input = open_index_text(os);
-    if (input) read_title(*input, pages.TITLE);
-    write_page_head(pages.F2, pages.TITLE);
+    NameText TITLE;  // the first line of "index.txt"
+    if (input) read_title(*input, TITLE);
+    write_page_head(pages.F2, TITLE);
     if (input) write_introduction(pages.F2, *input);
   }
   // Closing the text reports nothing; the console input coming back can fail.

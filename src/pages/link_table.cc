@@ -86,6 +86,8 @@ void table_phase(Platform& os, const Catalogue& cat, Pages& pages) {
     if (!cat.SORT[A].NAVN.empty()) document_row(os, pages, cat.SORT[A].NAVN);
   }
   write_footer(pages.F2, os.now());
+  // The footer was the index page's last line: it takes its place now.
+  pages.F2.close();
 }
 
 }  // namespace ombrelta

@@ -86,12 +86,20 @@ void PageStream::flush() {
   if (length_ == 0) return;
   sink_->write(std::string_view(buffer_.get(), length_));
   length_ = 0;
+  handed_on_ = true;
 }
 
 void PageStream::close() {
-  flush();
+  if (handed_on_) {
+    flush();
+    auto sink = std::move(sink_);
+    sink->close();
+    return;
+  }
+  // The whole page is in the buffer: the sink may keep an older file that
+  // holds the same bytes.
   auto sink = std::move(sink_);
-  sink->close();
+  sink->close_whole(std::string_view(buffer_.get(), length_));
 }
 
 }  // namespace ombrelta

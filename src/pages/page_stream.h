@@ -18,8 +18,6 @@ class PageStream {
   PageStream() = default;
   explicit PageStream(std::unique_ptr<PageSink> sink);
 
-  bool is_open() const { return sink_ != nullptr; }
-
   void put(char c) {
     if (length_ == kBuffer) flush();
     buffer_[length_++] = c;
@@ -48,7 +46,9 @@ class PageStream {
   // rest as name() writes it.
   void link(std::string_view path);
 
-  // Hands on what is buffered and closes the page: it is in place now.
+  // Hands on what is buffered and closes the page: it is in place now. A
+  // page that never filled the buffer is handed on whole, so that an older
+  // file holding the same bytes can stay.
   void close();
 
  private:
@@ -62,6 +62,8 @@ class PageStream {
   std::unique_ptr<PageSink> sink_;
   std::unique_ptr<char[]> buffer_;
   std::size_t length_ = 0;
+  // True once a block has gone to the sink.
+  bool handed_on_ = false;
 };
 
 }  // namespace ombrelta

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "pages/page_stream.h"
-#include "text/name_text.h"
 
 namespace ombrelta {
 
@@ -11,7 +10,6 @@ namespace ombrelta {
 // by the writer that needs it, on a text input of its own.
 struct Pages {
   PageStream F2;          // the index page, open from its creation to the footer
-  NameText TITLE;         // the page title, the first line of "index.txt"
   std::uint8_t DOCS = 0;  // rows of the link and document table
 };
 

@@ -69,7 +69,9 @@ void slide_picture(PageStream& F3, const PathText& SLN) {
 }  // namespace
 
 void SLIDE(FileSystem& fs, std::uint16_t X, const PathText& SLN, int pictures) {
-  PageStream F3(fs.create_page(page_name(X)));
+  // A slideshow page holds no time: in a run where its picture did not
+  // change, it keeps its file.
+  PageStream F3(fs.create_steady_page(page_name(X)));
   slide_head(F3, SLN);
   slide_buttons(F3, X, pictures);
   slide_picture(F3, SLN);

@@ -1,9 +1,8 @@
 #pragma once
 
-namespace ombrelta {
+#include "platform/doing.h"
 
-// The Win32 call that failed, where it changes the number to report.
-enum class Doing { kChangingFolder, kRenaming, kWritingConsole, kOther };
+namespace ombrelta {
 
 // The error number to report for the system's error `code`: the code itself,
 // with three adaptations. A folder that is not found is "path not found" (3);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 
 #include "platform/errno_map_posix.h"
@@ -23,11 +24,10 @@ bool no_locks_here(int err) {
   return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EINVAL;
 }
 
-// Said on the error stream only, so that the console shows what it always
-// did; nothing is said when there was no wait.
+// Nothing is said when there was no wait.
 void say_waiting() {
-  constexpr std::string_view kWaiting = "Waiting for another run in this folder to end\n";
-  if (::write(STDERR_FILENO, kWaiting.data(), kWaiting.size()) < 0) {
+  const std::string line = std::string(kWaitingLine) + "\n";
+  if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
     // Nobody to tell: wait all the same.
   }
 }

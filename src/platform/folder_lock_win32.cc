@@ -33,12 +33,12 @@ std::string final_path_of_working_folder(Win32Platform& os) {
   return os.full_path();
 }
 
-// Said on the error stream only, so that the console shows what it always
-// did; nothing is said when there was no wait.
+// Nothing is said when there was no wait.
 void say_waiting() {
-  constexpr char kWaiting[] = "Waiting for another run in this folder to end\r\n";
+  const std::string line = std::string(kWaitingLine) + "\r\n";
   DWORD done = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kWaiting, sizeof kWaiting - 1, &done, nullptr);
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &done,
+            nullptr);
 }
 
 // Deletes the unfinished pages that a run killed outright left behind. Only

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-
-#include "platform/file_error.h"
+#include <new>
 
 namespace ombrelta {
 
@@ -18,13 +17,14 @@ NameRecords::NameRecords(const NameRecords& other) : used_(other.used_), bytes_(
 }
 
 std::uint32_t NameRecords::append(std::string_view name, bool may_be_plain_folder) {
-  if (name.size() > kMaxName) fail(error::kNotEnoughMemory, "folder listing");
+  // A name longer than any folder holds, or more than 4 GiB of names (past
+  // positions of four bytes), is more memory than the run may take: the run
+  // ends as when memory runs out anywhere, "not enough memory".
+  if (name.size() > kMaxName) throw std::bad_alloc();
   const std::size_t size = kHeader + name.size();
   if (used_ + size > kBlock) {
-    // Positions of four bytes: more than 4 GiB of names is more than any
-    // folder holds, and more memory than the run may take.
     if (blocks_.size() == (std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1) / kBlock) {
-      fail(error::kNotEnoughMemory, "folder listing");
+      throw std::bad_alloc();
     }
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
     used_ = 0;

@@ -94,8 +94,6 @@ class Listing {
   Listing(std::shared_ptr<NameRecords> records, std::vector<std::uint32_t> order)
       : records_(std::move(records)), order_(std::move(order)) {}
 
-  // Room for `names` names, so that filling the listing copies nothing.
-  void reserve(std::size_t names) { order_.reserve(names); }
   // Adds the next name in listing order.
   void add(std::string_view name, bool may_be_plain_folder = true);
 

@@ -1,9 +1,10 @@
 // Pages: each one written to a new file of its own beside it and put in
 // place of its name when it is complete, so that readers, a failed or
 // stopped run and a run killed outright all leave a whole page behind, old
-// or new.
+// or new. A page whose bytes did not change keeps its file.
 #include <windows.h>
 
+#include <memory>
 #include <utility>
 
 #include "platform/error_map_win32.h"
@@ -23,10 +24,12 @@ namespace {
 // written through.
 class PageFile final : public PageSink {
  public:
-  PageFile(std::string name, std::string unfinished, HANDLE file, bool replaces_plain_file)
+  PageFile(std::string name, std::string unfinished, HANDLE file, bool replacing,
+           bool replaces_plain_file)
       : name_(std::move(name)),
         unfinished_(std::move(unfinished)),
         file_(file),
+        replacing_(replacing),
         replaces_plain_file_(replaces_plain_file) {
     slot_ = stop_signals::remember(unfinished_);
   }
@@ -41,13 +44,69 @@ class PageFile final : public PageSink {
   void write(std::string_view block) override { write_all(file_, block, Doing::kOther, name_); }
 
   void close() override {
+    // The new bytes reach the disk before they replace a page, so that a
+    // power cut leaves the old page or the new one; a brand-new page
+    // replaces nothing and is not flushed.
+    if (replacing_ && !FlushFileBuffers(file_)) fail(last_error(Doing::kOther), name_);
     if (!CloseHandle(std::exchange(file_, INVALID_HANDLE_VALUE)))
       fail(last_error(Doing::kOther), name_);
     put_in_place();
     in_place_ = true;
   }
 
+  void close_whole(std::string_view page) override {
+    if (replaces_plain_file_ && keep(page)) return;
+    if (!page.empty()) write(page);
+    close();
+  }
+
  private:
+  // Keeps the file of the page's name when it is a plain file (one name, not
+  // a link, not read-only) holding exactly `page`, with the time of now, as
+  // a replacement would have (ReplaceFile keeps the creation time, the
+  // attributes and the access rights); false when it does not or cannot be
+  // kept, and then the page replaces it.
+  bool keep(std::string_view page) {
+    const HANDLE old = CreateFileA(name_.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (old == INVALID_HANDLE_VALUE) return false;
+    const bool kept = holds(old, page) && stamp_now(old);
+    CloseHandle(old);
+    if (!kept) return false;
+    CloseHandle(std::exchange(file_, INVALID_HANDLE_VALUE));
+    DeleteFileA(unfinished_.c_str());
+    in_place_ = true;
+    return true;
+  }
+
+  static bool holds(HANDLE old, std::string_view page) {
+    BY_HANDLE_FILE_INFORMATION info;
+    constexpr DWORD kNotPlain =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    if (!GetFileInformationByHandle(old, &info) || (info.dwFileAttributes & kNotPlain) != 0 ||
+        info.nNumberOfLinks != 1 || info.nFileSizeHigh != 0 || info.nFileSizeLow != page.size()) {
+      return false;
+    }
+    // One more byte than the page: a file that grew meanwhile is not the page.
+    const auto bytes = std::make_unique<char[]>(page.size() + 1);
+    std::size_t got = 0;
+    DWORD n = 0;
+    while (
+        got <= page.size() &&
+        ReadFile(old, bytes.get() + got, static_cast<DWORD>(page.size() + 1 - got), &n, nullptr) &&
+        n > 0) {
+      got += n;
+    }
+    return got == page.size() && page == std::string_view(bytes.get(), got);
+  }
+
+  static bool stamp_now(HANDLE old) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return SetFileTime(old, nullptr, &now, &now) != 0;
+  }
+
   // ReplaceFile keeps the attributes and the access rights of the file it
   // replaces; a new page, or one whose name is a link, is moved onto its
   // name, which replaces the link itself.
@@ -67,6 +126,7 @@ class PageFile final : public PageSink {
   std::string name_;
   std::string unfinished_;
   HANDLE file_;
+  bool replacing_;
   bool replaces_plain_file_;
   int slot_ = -1;
   bool in_place_ = false;
@@ -86,21 +146,26 @@ std::unique_ptr<PageSink> Win32Platform::create_page(std::string_view name) {
   const bool link = exists && (old & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (exists && !link && (old & FILE_ATTRIBUTE_READONLY) != 0) fail(ERROR_ACCESS_DENIED, name);
 
-  std::string unfinished;
   HANDLE file = INVALID_HANDLE_VALUE;
-  do {
-    unfinished = unfinished_name(GetCurrentProcessId(), ++page_serial_);
-    file = CreateFileA(unfinished.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  } while (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS);
+  const std::string unfinished =
+      make_unfinished(GetCurrentProcessId(), page_serial_, [&](const std::string& name) {
+        file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS;
+      });
   if (file == INVALID_HANDLE_VALUE) fail(last_error(Doing::kOther), name);
   try {
-    return std::make_unique<PageFile>(path, unfinished, file, exists && !link);
+    return std::make_unique<PageFile>(path, unfinished, file, exists, exists && !link);
   } catch (...) {
     CloseHandle(file);
     DeleteFileA(unfinished.c_str());
     throw;
   }
+}
+
+// The new file is made at once here too: a page kept deletes it again.
+std::unique_ptr<PageSink> Win32Platform::create_steady_page(std::string_view name) {
+  return create_page(name);
 }
 
 }  // namespace ombrelta

@@ -54,6 +54,13 @@ class PageSink {
   virtual void write(std::string_view block) = 0;
   // Completes the page and puts it in place of any older file of its name.
   virtual void close() = 0;
+  // Completes a page whose every byte is `page`, none written before. When
+  // the file of its name is a plain page (a file of the run's own, not a
+  // link, not read-only) holding these very bytes, that file stays and its
+  // modification time becomes the run's: what a reader sees is what a
+  // replacement would give, at no cost to the disk. Otherwise the same as
+  // write(page) and close().
+  virtual void close_whole(std::string_view page) = 0;
 };
 
 // What the program asks of the operating system comes in three parts:
@@ -101,6 +108,11 @@ class FileSystem {
   // name when it is closed. Whatever makes the page impossible (a read-only
   // file of that name among them) throws FileError here, before any write.
   virtual std::unique_ptr<PageSink> create_page(std::string_view name) = 0;
+  // The same for a page that most runs write with the bytes it had (a page
+  // that holds no time): where it may keep the file of its name (see
+  // PageSink::close_whole), the new file is made only once the page turns
+  // out to differ, and what makes the page impossible throws there.
+  virtual std::unique_ptr<PageSink> create_steady_page(std::string_view name) = 0;
 };
 
 class Console {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/folder_index_posix.h"
+#include "platform/folder_index.h"
 #include "platform/local_time_posix.h"
 #include "platform/platform.h"
 
@@ -31,6 +31,7 @@ class PosixPlatform final : public Platform {
   std::unique_ptr<ByteSource> open_text(std::string_view path) override;
   void lock_folder() override;
   std::unique_ptr<PageSink> create_page(std::string_view name) override;
+  std::unique_ptr<PageSink> create_steady_page(std::string_view name) override;
   void console_line(std::string_view text) override;
   void open_console_input() override;
   void wait_for_enter() override;
@@ -39,6 +40,9 @@ class PosixPlatform final : public Platform {
 
  private:
   FolderIndex& index_of(std::string_view folder);
+  // A page of `name`; a steady one makes its new file only when it cannot
+  // keep the old one.
+  std::unique_ptr<PageSink> open_page(std::string_view name, bool steady);
   // The entry at `path` as a Windows listing would describe it, symbolic
   // links followed; nothing when it cannot be looked at, and then `err`
   // holds the errno of that look.

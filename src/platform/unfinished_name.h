@@ -18,4 +18,21 @@ std::string unfinished_name(std::uint32_t process, std::uint32_t serial);
 // True for a name of the form above.
 bool is_unfinished_name(std::string_view name);
 
+// Makes a file under a fresh unfinished name of `process`: `make(name)`
+// creates it and returns false only when the name is taken (a file that a
+// killed run of the same process number left), and then the next serial
+// number after `serial` is tried. The name tried last.
+template <class Make>
+std::string make_unfinished(std::uint32_t process, std::uint32_t& serial, Make make) {
+  std::string name;
+  do {
+    name = unfinished_name(process, ++serial);
+  } while (!make(name));
+  return name;
+}
+
+// What a run says on the error stream, and only there, when it waits for
+// another run in its folder to end (the console shows what it always did).
+inline constexpr std::string_view kWaitingLine = "Waiting for another run in this folder to end";
+
 }  // namespace ombrelta

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "companion/files.h"
-#include "platform/folder_index_posix.h"
+#include "platform/folder_index.h"
 
 namespace ombrelta::site {
 

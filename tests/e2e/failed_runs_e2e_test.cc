@@ -154,7 +154,13 @@ TEST_P(FailedRunE2e, KeepsEveryOldPage) {
       write_file(site + "/small/m_c.jpg", "small c");
       write_file(site + "/small/C.JPG", "another c");
       break;
-    case Fault::kFullDisk: fill_disk(site); break;
+    case Fault::kFullDisk:
+      // A copy of a.jpg between its two files: its slideshow page now shows
+      // the copy, so the run has a page to write (an unchanged page keeps
+      // its file and needs no room).
+      write_file(site + "/medium/a.jpg", "medium a.");
+      fill_disk(site);
+      break;
     case Fault::kReadOnlySubfolder:
       write_file(site + "/small/m_c.jpg", "small c");
       read_only = Mount::read_only(site + "/small", why_not);

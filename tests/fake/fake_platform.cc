@@ -40,6 +40,8 @@ class FakeSource final : public ByteSource {
   std::string content_;
 };
 
+FileTime file_time(const LocalTime& t) { return {t.year, t.month, t.day, t.hour, t.minute, 0}; }
+
 // A page held aside until its close, which puts it in place of the file of
 // its name (or adds one); dropped before, it leaves nothing.
 class FakeSink final : public PageSink {
@@ -50,11 +52,28 @@ class FakeSink final : public PageSink {
     content_ += block;
   }
   void close() override {
-    if (int e = os_.record("close " + name_)) fail(e, name_);
     FakeNode* node = os_.find(name_);
+    if (node) {
+      if (int e = os_.record("sync " + name_)) fail(e, name_);
+    }
+    if (int e = os_.record("close " + name_)) fail(e, name_);
     if (!node) node = &os_.add_file(name_, 0);
     node->content = std::move(content_);
     node->size = static_cast<std::int64_t>(node->content.size());
+    node->time = file_time(os_.clock);
+    node->file_number = os_.new_file_number();
+  }
+  void close_whole(std::string_view page) override {
+    FakeNode* node = os_.find(name_);
+    if (node && !node->folder && node->openable &&
+        node->size == static_cast<std::int64_t>(page.size()) &&
+        os_.record("compare " + name_) == 0 && node->content == page &&
+        os_.record("keep " + name_) == 0) {
+      node->time = file_time(os_.clock);
+      return;
+    }
+    if (!page.empty()) write(page);
+    close();
   }
 
  private:
@@ -105,6 +124,7 @@ std::deque<FakeNode>* FakePlatform::folder_entries(const std::string& folder) {
 FakeNode& FakePlatform::add(const std::string& path, FakeNode node) {
   const auto [folder, name] = split(absolute(path));
   node.name = name;
+  node.file_number = new_file_number();
   auto& entries = folders_[folder];
   entries.push_back(std::move(node));
   if (entries.back().folder) folders_[child(folder, name)];
@@ -288,6 +308,10 @@ std::unique_ptr<PageSink> FakePlatform::create_page(std::string_view name) {
   if (node && (node->folder || (node->attr & attr::kReadOnly) != 0))
     fail(error::kAccessDenied, name);
   return std::make_unique<FakeSink>(*this, std::string(name));
+}
+
+std::unique_ptr<PageSink> FakePlatform::create_steady_page(std::string_view name) {
+  return create_page(name);
 }
 
 void FakePlatform::console_line(std::string_view text) {

@@ -23,6 +23,9 @@ struct FakeNode {
   std::string content;
   bool folder = false;
   bool openable = true;  // false: like a FIFO, a socket or a refused file
+  // Which file this is: a page put in place of another is a new file with a
+  // new number, a page kept keeps its number.
+  std::uint64_t file_number = 0;
 };
 
 // An in-memory folder tree standing in for the operating system. It records
@@ -85,8 +88,15 @@ class FakePlatform final : public Platform {
   bool at_root() override;
   std::unique_ptr<ByteSource> open_text(std::string_view path) override;
   void lock_folder() override;
-  // A page takes its place, as a file of the working folder, at its close.
+  // A page takes its place, as a file of the working folder, at its close
+  // ("close NAME"), with the clock's time and a new file number; replacing
+  // a file, it is synced first ("sync NAME"). A page closed whole whose
+  // bytes a plain, openable file of its name holds keeps that file: it is
+  // read ("compare NAME") and its time set ("keep NAME"); if either fails,
+  // the page replaces it.
   std::unique_ptr<PageSink> create_page(std::string_view name) override;
+  // The same here: recorded as "create NAME" too.
+  std::unique_ptr<PageSink> create_steady_page(std::string_view name) override;
   void console_line(std::string_view text) override;
   void open_console_input() override;
   void wait_for_enter() override;
@@ -95,6 +105,8 @@ class FakePlatform final : public Platform {
 
   // Records an operation; returns the error number when it is to fail, else 0.
   int record(std::string op);
+  // A number no file of the tree has had yet.
+  std::uint64_t new_file_number() { return ++file_numbers_; }
 
  private:
   std::string absolute(std::string_view path) const;
@@ -104,6 +116,7 @@ class FakePlatform final : public Platform {
 
   std::string cwd_;
   std::map<std::string, std::deque<FakeNode>> folders_;
+  std::uint64_t file_numbers_ = 0;
   int fail_at_ = 0;
   int out_of_memory_at_ = 0;
   int fail_at_number_ = 0;

@@ -22,9 +22,11 @@ std::string lost_or_doubled(const Census& before, const Census& after,
 
 // The operations whose failure the program answers without ending the run:
 // listings and lookups find nothing, a text that cannot be opened has its
-// own message, the wait and the clock cannot fail.
+// own message, a page that cannot be kept replaces its file, the wait and
+// the clock cannot fail.
 inline bool fails_softly(const std::string& op) {
-  for (const char* soft : {"list ", "describe ", "lookup ", "open ", "wait", "clock"}) {
+  for (const char* soft :
+       {"list ", "describe ", "lookup ", "open ", "compare ", "keep ", "wait", "clock"}) {
     if (op.starts_with(soft)) return true;
   }
   return false;

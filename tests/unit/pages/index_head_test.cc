@@ -130,7 +130,10 @@ TEST(IndexHead, WritesWhatTheRulesSayForTrickyTexts) {
     const std::string page = run_phase(os, pages);
     EXPECT_EQ(page, expected.head + expected.introduction)
         << "index.txt of " << file.size() << " bytes";
-    EXPECT_EQ(pages.TITLE.str(), expected.title);
+    TextInput in = chunked_input(file, 64 * 1024);
+    NameText title;
+    read_title(in, title);
+    EXPECT_EQ(title.str(), expected.title);
     EXPECT_EQ(os.open_texts, 0) << "index.txt closed";
     EXPECT_EQ(os.console, "");
   }
@@ -186,7 +189,7 @@ TEST(IndexHead, WithoutIndexTextThePageHasNoTitleAndNoIntroduction) {
     EXPECT_EQ(run_phase(*os, pages),
               "<html>\r\n<head>\r\n" + kMeta + "</head>\r\n\r\n<body bgcolor=\"#ffffff\">\r\n");
     EXPECT_EQ(os->console, "File index.txt not found\a\n");
-    EXPECT_TRUE(pages.TITLE.empty());
+    EXPECT_EQ(os->ops_starting("read "), std::vector<std::string>{}) << "no title read";
     EXPECT_EQ(os->open_texts, 0);
     EXPECT_EQ(os->ops_starting("console input").size(), 1u);
   }

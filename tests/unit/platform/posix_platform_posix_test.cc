@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/errno_map_posix.h"
@@ -345,6 +346,70 @@ TEST_F(PosixPlatformTest, AReplacedPageKeepsItsModeOwnerAndGroup) {
   };
   EXPECT_EXIT(replace_as_nobody(), ::testing::ExitedWithCode(0), "");
   chmod(".", 0755);
+}
+
+TEST_F(PosixPlatformTest, APageOfTheSameBytesKeepsAPlainFileWithTheTimeOfNow) {
+  const auto stat_of = [](const char* name) {
+    struct stat st {};
+    EXPECT_EQ(lstat(name, &st), 0) << name;
+    return st;
+  };
+  const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  write_file(dir_ / "doc.htm", "same page");
+  mkdir("o", 0755);
+  write_file(dir_ / "o/target.htm", "same page");
+  struct Case {
+    const char* name;
+    std::string old_bytes;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"zdia0001.html", "same page", true},
+      {"zdia0002.html", "same size", false},  // other bytes
+      {"zdia0003.html", "same page!", false},
+      {"zdia0004.html", "same page", false},  // another name of doc.htm
+      {"zdia0005.html", "same page", false},  // a link to o/target.htm
+      {"zdia0006.html", "same page", false},  // another owner's, when the run is root's
+      {"zdia0007.html", "same page", false},  // the set-group-id bit, which a page drops
+      {"index.html", "same page", true},      // made with its new file at once
+  };
+  for (const Case& c : cases) {
+    if (std::string_view(c.name) == "zdia0004.html") {
+      ASSERT_EQ(link("doc.htm", c.name), 0);
+    } else if (std::string_view(c.name) == "zdia0005.html") {
+      ASSERT_EQ(symlink("o/target.htm", c.name), 0);
+    } else {
+      write_file(dir_ / c.name, c.old_bytes);
+    }
+    ASSERT_EQ(utimensat(AT_FDCWD, c.name, long_ago, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown("zdia0006.html", 65534, 65534), 0);
+  }
+  chmod("zdia0007.html", 02644);
+  const std::time_t started = std::time(nullptr);
+  for (const Case& c : cases) {
+    const struct stat before = stat_of(c.name);
+    const struct stat folder_before = stat_of(".");
+    auto page = std::string_view(c.name) == "index.html" ? os_.create_page(c.name)
+                                                         : os_.create_steady_page(c.name);
+    page->close_whole("same page");
+    const struct stat after = stat_of(c.name);
+    EXPECT_EQ(read_file(dir_ / c.name), "same page") << c.name;
+    EXPECT_TRUE(S_ISREG(after.st_mode) && after.st_nlink == 1) << c.name;
+    const bool kept = after.st_ino == before.st_ino;
+    if (std::string_view(c.name) == "zdia0006.html" && geteuid() != 0) continue;
+    EXPECT_EQ(kept, c.kept) << c.name;
+    if (kept && std::string_view(c.name) != "index.html") {
+      EXPECT_EQ(stat_of(".").st_mtim.tv_nsec, folder_before.st_mtim.tv_nsec)
+          << c.name << ": nothing made or removed in the folder";
+    }
+    EXPECT_GE(after.st_mtime + 1, started) << c.name << ": the time of now";
+  }
+  EXPECT_EQ(stat_of("zdia0007.html").st_mode & 07777, 0644u) << "as a replaced page";
+  EXPECT_EQ(read_file(dir_ / "o/target.htm"), "same page");
+  EXPECT_EQ(stat_of("doc.htm").st_mtime, 1000000000) << "never touched through another name";
+  EXPECT_TRUE(unfinished_pages().empty());
 }
 
 TEST_F(PosixPlatformTest, WhatMakesAPageImpossibleIsFoundWhenItIsCreated) {

@@ -50,6 +50,18 @@ void rich_folder(FakePlatform& os) {
   os.console_input = "\n";
 }
 
+// The same folder as a complete run left it: a run there finds every page
+// it writes already holding its bytes.
+void steady_folder(FakePlatform& os) {
+  rich_folder(os);
+  run(os, "");
+  os.ops.clear();
+  os.console.clear();
+  os.errors.clear();
+  os.waits = 0;
+  os.console_input = "\n";
+}
+
 const std::vector<std::string> kPages = {"/pics/index.html", "/pics/zdia0001.html",
                                          "/pics/zdia0002.html", "/pics/zdia0003.html",
                                          "/pics/zdia0004.html"};
@@ -72,13 +84,14 @@ std::string torn_page(FakePlatform& os, int k, const testing::Census& before,
   return "";
 }
 
-TEST(FaultInjection, EveryFailingOperationEndsAsDesignedAndLosesNothing) {
+// Runs over the folder `make` builds, failing once at each operation in
+// turn, with two error numbers and running out of memory.
+void fail_each_operation(void (*make)(FakePlatform&)) {
   FakePlatform clean;
-  rich_folder(clean);
+  make(clean);
   const testing::Census before = testing::census(clean);
   ASSERT_EQ(run(clean, ""), 0);
   ASSERT_EQ(clean.waits, 1) << "the summary and the wait happen";
-  ASSERT_FALSE(clean.ops_starting("rename ").empty());
   const testing::Census done = testing::census(clean);
   ASSERT_EQ(done.at("/pics/zdia0004.html"), "old zdia0004.html") << "not one of this run's pages";
   const int operations = static_cast<int>(clean.ops.size());
@@ -87,7 +100,7 @@ TEST(FaultInjection, EveryFailingOperationEndsAsDesignedAndLosesNothing) {
   for (int number : {5, 112}) {
     for (int k = 1; k <= operations; ++k) {
       FakePlatform os;
-      rich_folder(os);
+      make(os);
       os.fail_at(k, number);
       const int status = run(os, "");
       const std::string op = os.ops.at(k - 1);
@@ -133,7 +146,7 @@ TEST(FaultInjection, EveryFailingOperationEndsAsDesignedAndLosesNothing) {
   // Memory runs out at each operation in turn, soft ones included.
   for (int k = 1; k <= operations; ++k) {
     FakePlatform os;
-    rich_folder(os);
+    make(os);
     os.run_out_of_memory_at(k);
     const std::string where = "out of memory at operation " + std::to_string(k) + " (" +
                               clean.ops.at(static_cast<std::size_t>(k) - 1) + ")";
@@ -147,6 +160,26 @@ TEST(FaultInjection, EveryFailingOperationEndsAsDesignedAndLosesNothing) {
   EXPECT_EQ(tried, 3 * operations);
   std::cout << "[ fault points ] " << operations
             << " operations x (2 error numbers + running out of memory)\n";
+}
+
+TEST(FaultInjection, EveryFailingOperationEndsAsDesignedAndLosesNothing) {
+  FakePlatform clean;
+  rich_folder(clean);
+  ASSERT_EQ(run(clean, ""), 0);
+  ASSERT_FALSE(clean.ops_starting("rename ").empty());
+  ASSERT_FALSE(clean.ops_starting("sync ").empty()) << "pages of an earlier run replaced";
+  fail_each_operation(rich_folder);
+}
+
+// The pages of the run are there already: each is compared and kept, and a
+// failure of either makes it replace its file.
+TEST(FaultInjection, EveryFailingOperationOfASteadyRunKeepsOrReplacesWholePages) {
+  FakePlatform clean;
+  steady_folder(clean);
+  ASSERT_EQ(run(clean, ""), 0);
+  ASSERT_EQ(clean.ops_starting("keep ").size(), 4u) << "the index page and three slideshow pages";
+  ASSERT_TRUE(clean.ops_starting("sync ").empty());
+  fail_each_operation(steady_folder);
 }
 
 // The census the test above relies on tells a rename from a loss.

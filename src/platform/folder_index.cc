@@ -1,4 +1,4 @@
-#include "platform/folder_index_posix.h"
+#include "platform/folder_index.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The folder index against the simple rules it stands in for: sorting a
 // listing, and a linear search for names equal ignoring case.
-#include "platform/folder_index_posix.h"
+#include "platform/folder_index.h"
 
 #include <gtest/gtest.h>
 
