@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/open_to_read_posix.h"
+
 namespace ombrelta::companion {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -60,27 +62,15 @@ bool list_names(int dir, std::vector<std::string>& names) {
 }
 
 UniqueFd open_to_read(int dir, std::string_view name, std::string& reason) {
-  const std::string path(name);
-  UniqueFd fd(openat(dir, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) {
-    reason = error_text(errno);
-    return fd;
+  const OpenedToRead opened = open_to_read_at(dir, name);
+  switch (opened.refusal) {
+    case ReadRefusal::kNone: break;
+    case ReadRefusal::kError: reason = error_text(opened.error); break;
+    case ReadRefusal::kFolder: reason = "a folder, not a file"; break;
+    case ReadRefusal::kNotRegular: reason = "not a regular file"; break;
+    case ReadRefusal::kOtherOwner: reason = "a link to a file of another owner: not read"; break;
   }
-  struct stat target {};
-  struct stat own {};
-  if (fstat(fd.get(), &target) != 0 || fstatat(dir, path.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
-    reason = error_text(errno);
-    return UniqueFd();
-  }
-  if (!S_ISREG(target.st_mode)) {
-    reason = S_ISDIR(target.st_mode) ? "a folder, not a file" : "not a regular file";
-    return UniqueFd();
-  }
-  if (S_ISLNK(own.st_mode) && own.st_uid != target.st_uid) {
-    reason = "a link to a file of another owner: not read";
-    return UniqueFd();
-  }
-  return fd;
+  return UniqueFd(opened.fd);
 }
 
 bool write_all(int fd, std::string_view bytes) {

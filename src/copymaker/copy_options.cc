@@ -34,6 +34,14 @@ void CopyOptions::add_to(CLI::App& app, CopySettings& settings) {
   app.add_flag("--keep-metadata", settings.keep_metadata,
                "Keep EXIF (the GPS location too), XMP and IPTC in the copies");
   app.add_flag("--force", settings.force, "Make every copy again, even those up to date");
+  CLI::Validator positive = CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 62);
+  positive.description("");
+  app.add_option("--max-pixels", settings.max_pixels,
+                 "Refuse, before decoding, a picture whose header claims more\n"
+                 "than N pixels in one frame or 10 times N in all its frames\n"
+                 "(default 200000000)")
+      ->type_name("N")
+      ->check(positive);
 }
 
 std::string CopyOptions::finish(CopySettings& settings) const {

@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "copymaker/copy_decision.h"
+#include "copymaker/header_budget.h"
+#include "copymaker/pixel_budget.h"
 
 namespace ombrelta::copymaker {
 
@@ -104,6 +106,10 @@ class PictureWork {
       report_.failures.push_back(Problem{picture_.name, header.error});
       return std::nullopt;
     }
+    if (auto refusal = over_budget(*header.facts, settings_.max_pixels)) {
+      report_.failures.push_back(Problem{picture_.name, *refusal});
+      return std::nullopt;
+    }
     folder_.plan().facts->note_picture(picture_.name, stamp_of(picture_fd_.get()), *header.facts);
     return header.facts;
   }
@@ -114,8 +120,16 @@ class PictureWork {
     picture_fd_ = companion::open_to_read(folder_.dir(), picture_.name, reason);
     if (!picture_fd_) {
       report_.failures.push_back(Problem{picture_.name, "cannot be read: " + reason});
+      return false;
     }
-    return static_cast<bool>(picture_fd_);
+    // Nothing is decoded, nor its header given to the image library, beyond
+    // the pixel budget.
+    if (auto refusal = refused_by_header(picture_fd_.get(), settings_.max_pixels)) {
+      report_.failures.push_back(Problem{picture_.name, *refusal});
+      picture_fd_ = companion::UniqueFd();
+      return false;
+    }
+    return true;
   }
 
   // The format and size of a copy: remembered, else from its header; nothing

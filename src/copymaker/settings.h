@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "copymaker/copy_size.h"
@@ -12,8 +13,11 @@ struct CopySettings {
   int quality = 85;             // JPEG quality, 1 to 100
   bool keep_metadata = false;   // keep EXIF, XMP and IPTC in the copies
   bool force = false;           // remake every copy
-  bool dry_run = false;         // only say what would be made
-  int jobs = 1;                 // pictures at once
+  // Pixels a picture may claim in one frame before it is decoded, ten
+  // times that over all its frames.
+  std::uint64_t max_pixels = 200'000'000;
+  bool dry_run = false;  // only say what would be made
+  int jobs = 1;          // pictures at once
 };
 
 // thumbs=h160 and medium=1600x1200.

@@ -158,7 +158,11 @@ class VipsImaging final : public Imaging {
     // and no cache of operations that no later picture can reuse.
     vips_concurrency_set(1);
     vips_cache_set_max(0);
+    // Only the two loaders the copy maker reads pictures with may run.
     vips_block_untrusted_set(TRUE);
+    vips_operation_block_set("VipsForeignLoad", TRUE);
+    vips_operation_block_set("VipsForeignLoadJpegSource", FALSE);
+    vips_operation_block_set("VipsForeignLoadNsgifSource", FALSE);
   }
 
   HeaderResult read_header(int fd) override {

@@ -9,6 +9,7 @@
 
 #include "platform/errno_map_posix.h"
 #include "platform/file_error.h"
+#include "platform/open_to_read_posix.h"
 #include "platform/posix_platform_posix.h"
 
 namespace ombrelta {
@@ -54,41 +55,16 @@ std::string PosixPlatform::full_path() {
 
 bool PosixPlatform::at_root() { return full_path() == "/"; }
 
-namespace {
-
-// The link at `path` is still the one lstat() described as `link`.
-bool same_link(const std::string& path, const struct stat& link) {
-  struct stat now {};
-  return lstat(path.c_str(), &now) == 0 && S_ISLNK(now.st_mode) && now.st_dev == link.st_dev &&
-         now.st_ino == link.st_ino && now.st_uid == link.st_uid;
-}
-
-}  // namespace
-
 std::unique_ptr<ByteSource> PosixPlatform::open_text(std::string_view path) {
-  const std::string name(path);
   // Running out of handles or memory is not "cannot be opened": the page
   // would lose its title or a row's description without a word.
-  const auto give_up = [&](int err) -> std::unique_ptr<ByteSource> {
-    if (short_of_resources(err)) fail(windows_error(err, Doing::kOpening), path);
-    return nullptr;
-  };
-  struct stat link {};
-  if (lstat(name.c_str(), &link) != 0) return give_up(errno);
-  const bool linked = S_ISLNK(link.st_mode);
-  // Non-blocking, so that a FIFO cannot hold the run; a name that was no
-  // link a moment ago is not followed if it has become one.
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (linked ? 0 : O_NOFOLLOW));
-  if (fd < 0) return give_up(errno);
-  auto source = std::make_unique<FileSource>(fd, name);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  // A link is followed only when its owner also owns what it leads to, so
-  // that a link planted in a shared folder cannot publish a file that only
-  // the user running the program may read.
-  if (linked && (link.st_uid != st.st_uid || !same_link(name, link))) return nullptr;
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return source;
+  const OpenedToRead opened = open_to_read_at(AT_FDCWD, path);
+  if (opened.refusal == ReadRefusal::kError && short_of_resources(opened.error)) {
+    fail(windows_error(opened.error, Doing::kOpening), path);
+  }
+  if (opened.fd < 0) return nullptr;
+  fcntl(opened.fd, F_SETFL, fcntl(opened.fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<FileSource>(opened.fd, std::string(path));
 }
 
 }  // namespace ombrelta

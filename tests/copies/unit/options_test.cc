@@ -23,6 +23,7 @@ TEST(Options, Defaults) {
   EXPECT_EQ(s.sizes[0].folder + "=" + copymaker::size_text(s.sizes[0]), "thumbs=h160");
   EXPECT_EQ(s.sizes[1].folder + "=" + copymaker::size_text(s.sizes[1]), "medium=1600x1200");
   EXPECT_EQ(s.quality, 85);
+  EXPECT_EQ(s.max_pixels, 200'000'000u);
   EXPECT_FALSE(s.keep_metadata || s.force || s.dry_run || parsed.options->quiet);
   EXPECT_EQ(s.jobs, companion::processor_count());
   EXPECT_TRUE(parsed.options->folders.empty());
@@ -31,13 +32,14 @@ TEST(Options, Defaults) {
 TEST(Options, EveryOption) {
   const ParsedOptions parsed =
       parse({"--copy", "small=w300", "--copy=big=1200x900", "--quality", "70", "--keep-metadata",
-             "--force", "--dry-run", "-j", "3", "-q", "a", "b c"});
+             "--force", "--max-pixels", "50000000000", "--dry-run", "-j", "3", "-q", "a", "b c"});
   ASSERT_TRUE(parsed.options) << parsed.err;
   const copymaker::CopySettings& s = parsed.options->settings;
   ASSERT_EQ(s.sizes.size(), 2u);
   EXPECT_EQ(s.sizes[0].folder, "small");
   EXPECT_EQ(s.sizes[1].folder, "big");
   EXPECT_EQ(s.quality, 70);
+  EXPECT_EQ(s.max_pixels, 50'000'000'000u);
   EXPECT_TRUE(s.keep_metadata && s.force && s.dry_run && parsed.options->quiet);
   EXPECT_EQ(s.jobs, 3);
   EXPECT_EQ(parsed.options->folders, (std::vector<std::string>{"a", "b c"}));
@@ -56,7 +58,7 @@ TEST(Options, UsageErrorsEndWithStatusTwo) {
       {"--copy", "thumbs"}, {"--copy", "thumbs=h0"}, {"--copy", ".t=h10"},
       {"--quality", "0"},   {"--quality", "101"},    {"--quality", "x"},
       {"--jobs", "0"},      {"--unknown"},           {"--copy", "a=h1", "--copy", "a=w2"},
-      {"--copy"},
+      {"--copy"},           {"--max-pixels", "0"},   {"--max-pixels", "x"},
   };
   for (const auto& args : wrong) {
     const ParsedOptions parsed = parse(args);
@@ -76,6 +78,7 @@ TEST(Options, HelpAndVersion) {
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.out.find("Usage: ombrelta-copies [OPTIONS] [FOLDER...]"), std::string::npos);
   EXPECT_NE(help.out.find("--keep-metadata"), std::string::npos);
+  EXPECT_NE(help.out.find("--max-pixels N"), std::string::npos);
   const ParsedOptions version = parse({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, "ombrelta-copies " OMBRELTA_VERSION "\n");

@@ -252,6 +252,19 @@ TEST_F(PosixPlatformTest, ALinkIsReadOnlyWhenItsOwnerOwnsWhatItLeadsTo) {
   }
 }
 
+// A link's target is read from the link's own folder, as the system does.
+TEST_F(PosixPlatformTest, ALinkInASubfolderLeadsFromThatFolder) {
+  write_file(dir_ / "sub/text", "in sub");
+  write_file(dir_ / "text", "at the top");
+  symlink("text", "sub/link.txt");
+  symlink(".", "sub/here.txt");
+  const auto source = os_.open_text("sub/link.txt");
+  ASSERT_NE(source, nullptr);
+  char bytes[16] = {};
+  EXPECT_EQ(std::string(bytes, source->read_at(0, bytes, sizeof bytes)), "in sub");
+  EXPECT_EQ(os_.open_text("sub/here.txt"), nullptr) << "a link to a folder";
+}
+
 // The unfinished pages that creations left in the working folder.
 std::vector<std::string> unfinished_pages() {
   std::vector<std::string> found;

@@ -1,0 +1,26 @@
+#include "copymaker/header_budget.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "copymaker/picture_header.h"
+#include "copymaker/pixel_budget.h"
+
+namespace ombrelta::copymaker {
+
+std::optional<std::string> refused_by_header(int fd, std::uint64_t max_pixels) {
+  const auto read = [fd](std::uint64_t offset, char* into, std::size_t n) -> std::size_t {
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t r = pread(fd, into + got, n - got, static_cast<off_t>(offset + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;  // a read error is the library's to report
+      got += static_cast<std::size_t>(r);
+    }
+    return got;
+  };
+  return refusal(read_picture_claim(read), max_pixels);
+}
+
+}  // namespace ombrelta::copymaker

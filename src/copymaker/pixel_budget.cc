@@ -1,0 +1,49 @@
+#include "copymaker/pixel_budget.h"
+
+#include <limits>
+
+namespace ombrelta::copymaker {
+
+namespace {
+
+constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+  return a != 0 && b > kMost / a ? kMost : a * b;
+}
+
+std::string size_text(std::uint64_t width, std::uint64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+}  // namespace
+
+std::optional<std::string> over_budget(const PictureClaim& claim, std::uint64_t max_pixels) {
+  const std::uint64_t frame = times(claim.width, claim.height);
+  if (frame > max_pixels) {
+    return size_text(claim.width, claim.height) + ", over the limit of " +
+           std::to_string(max_pixels);
+  }
+  const std::uint64_t all_limit = times(max_pixels, kFramesBudget);
+  if (times(frame, claim.frames) > all_limit) {
+    return std::to_string(claim.frames) + " frames of " + size_text(claim.width, claim.height) +
+           ", over the limit of " + std::to_string(all_limit) + " for all frames";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> refusal(const PictureClaim& claim, std::uint64_t max_pixels) {
+  if (auto over = over_budget(claim, max_pixels)) return over;
+  if (claim.cut) return "cut short: the file ends before the picture does";
+  return std::nullopt;
+}
+
+std::optional<std::string> over_budget(const HeaderFacts& facts, std::uint64_t max_pixels) {
+  PictureClaim claim;
+  claim.width = static_cast<std::uint32_t>(facts.size.width);
+  claim.height = static_cast<std::uint32_t>(facts.size.height);
+  claim.frames = 1;
+  return over_budget(claim, max_pixels);
+}
+
+}  // namespace ombrelta::copymaker

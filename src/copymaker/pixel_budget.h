@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "copymaker/header_facts.h"
+#include "copymaker/picture_header.h"
+
+namespace ombrelta::copymaker {
+
+// The pixels a picture may claim before it is decoded: 200 million in one
+// frame (a 48-megapixel photograph fits four times), ten times that over all
+// the frames of an animation.
+inline constexpr std::uint64_t kDefaultMaxPixels = 200'000'000;
+inline constexpr std::uint64_t kFramesBudget = 10;
+
+// Why a picture claiming `claim` is not decoded with `max_pixels` to spend,
+// as "65535 x 65535 pixels, over the limit of 200000000"; nothing when it fits.
+std::optional<std::string> over_budget(const PictureClaim& claim, std::uint64_t max_pixels);
+
+// Why a picture claiming `claim` is not decoded at all: over the budget, or
+// cut short ("cut short: the file ends before the picture does"); nothing
+// when the image library may go on.
+std::optional<std::string> refusal(const PictureClaim& claim, std::uint64_t max_pixels);
+
+// The budget for what the image library read of a header: one frame.
+std::optional<std::string> over_budget(const HeaderFacts& facts, std::uint64_t max_pixels);
+
+}  // namespace ombrelta::copymaker
