@@ -72,7 +72,9 @@ std::string reason(const VError& error) {
 VSource source_of(int fd) {
   lseek(fd, 0, SEEK_SET);
   VSource source = VSource::new_from_descriptor(fd);
-  if (VIPS_CONNECTION(source.get_source())->descriptor < 0) throw VError(std::strerror(EMFILE));
+  if (VIPS_CONNECTION(source.get_source())->descriptor < 0) {
+    throw VError(std::string("cannot be read: ") + std::strerror(EMFILE));
+  }
   return source;
 }
 

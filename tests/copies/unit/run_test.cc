@@ -142,6 +142,21 @@ TEST_F(CopyRunTest, WhyACopyIsMadeAgain) {
   EXPECT_EQ(run(copies).made().front(), "up/a.jpg (240x160, forced)");
 }
 
+// A copy that cannot be opened to read its header is made again, with the
+// reason it could not be opened.
+TEST_F(CopyRunTest, ACopyThatCannotBeOpenedIsMadeAgainWithTheReason) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  ombrelta::testing::make_dir(pics("thumbs"));
+  ASSERT_EQ(mkfifo(pics("thumbs/a.jpg").c_str(), 0644), 0);
+  set_mtime(pics("thumbs/a.jpg"), 1'000'000'010);
+  dry_run_ = true;
+  EXPECT_EQ(run({"thumbs=h160"}).made(),
+            (Strings{"thumbs/a.jpg (240x160, unreadable: not a regular file)"}));
+  dry_run_ = false;
+  EXPECT_EQ(run({"thumbs=h160"}).made().size(), 1u);
+  EXPECT_EQ(read_file(pics("thumbs/a.jpg")), fake_picture("jpeg", 240, 160));
+}
+
 // The copy of a.jpg is the name equal to it ignoring case; an m_ copy waits
 // for the index program's rename and is left alone.
 TEST_F(CopyRunTest, CopiesAreFoundAsTheIndexProgramFindsThem) {
