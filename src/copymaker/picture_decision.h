@@ -34,7 +34,7 @@ struct PictureCase {
   const PicturePlan& picture;
   const std::vector<CopyFolderPlan>& copy_folders;  // one per copy size
   const CopySettings& settings;
-  std::string folder_problem;  // why the picture's folder could not be opened
+  const std::string& folder_problem;  // why the picture's folder could not be opened
   const KnownFacts& known;
 };
 

@@ -45,8 +45,11 @@ TEST_F(Reasons, OutOfFileHandlesSaysSo) {
   for (int handles = 7; handles <= 12; ++handles) {
     std::filesystem::remove_all(pics("thumbs"));
     std::filesystem::remove_all(pics("medium"));
-    const std::string command =
-        "ulimit -n " + std::to_string(handles) + "; exec " + OMBRELTA_COPIES_BINARY + " -j 2";
+    // With only standard input, output and error open, whatever the test
+    // runner left open.
+    const std::string command = "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " +
+                                std::to_string(handles) + "; exec " + OMBRELTA_COPIES_BINARY +
+                                " -j 2";
     const RunResult run = run_program("/bin/sh", pics(), {"-c", command});
     EXPECT_EQ(run.signal, 0) << handles;
     for (const std::string& line : lines_of(run.err)) {
