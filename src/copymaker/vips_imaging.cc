@@ -58,8 +58,10 @@ GLogWriterOutput handle_structured(GLogLevelFlags level, const GLogField* fields
 }
 
 // The library keeps its error texts in one buffer for the whole process,
-// appended to until cleared: each picture's reason is taken from it and the
-// buffer cleared, so that no reason carries an earlier picture's.
+// appended to until cleared, and a failure's text is all of it: the buffer
+// is cleared once a picture's reason is taken, so that no reason carries an
+// earlier picture's. (Cleared after every call instead, a picture done on
+// one thread could clear another's text before it is taken.)
 std::string reason(const VError& error) {
   std::string text = one_line(error.what());
   vips_error_clear();
@@ -155,7 +157,7 @@ VImage resized(const VImage& source, Dimensions size, bool from_picture) {
   return source.thumbnail_image(size.width, options);
 }
 
-// The order to make copies in: largest first, so that each smaller one can be
+// The order to make copies in: most pixels first, so that each smaller one can be
 // made from the copy before it, which is less to resize than the picture.
 std::vector<std::size_t> most_pixels_first(const std::vector<Dimensions>& sizes) {
   std::vector<std::size_t> order(sizes.size());
