@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace ombrelta::copymaker {
 
@@ -56,6 +57,12 @@ int ActiveFolder::writable_copy_dir(std::size_t i, std::string& why) {
     return -1;
   }
   return folder.fd.get();
+}
+
+bool ActiveFolder::first_to_tell(std::size_t i) {
+  CopyFolder& folder = *copy_folders_[i];
+  const std::lock_guard lock(folder.mutex);
+  return !std::exchange(folder.told, true);
 }
 
 void ActiveFolder::write_fact_file(std::size_t i, UnfinishedFiles& unfinished) {

@@ -40,6 +40,9 @@ class ActiveFolder {
   // Copy folder `i` to write copies to, made when missing; -1 and why when
   // it cannot be.
   int writable_copy_dir(std::size_t i, std::string& why);
+  // True the first time only, for each copy folder: what is said of a copy
+  // folder is said once, not with each picture.
+  bool first_to_tell(std::size_t i);
 
   // The pictures not yet done.
   std::atomic<std::size_t> remaining{0};
@@ -48,6 +51,7 @@ class ActiveFolder {
   struct CopyFolder {
     std::mutex mutex;
     companion::UniqueFd fd;
+    bool told = false;
   };
   void write_fact_file(std::size_t i, UnfinishedFiles& unfinished);
 

@@ -107,8 +107,4 @@ Dimensions copy_dimensions(const CopySize& size, Dimensions picture) {
   return {size.width, scaled(h, size.width, w)};
 }
 
-std::string dimensions_text(Dimensions size) {
-  return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
 }  // namespace ombrelta::copymaker

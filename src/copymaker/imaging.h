@@ -57,11 +57,12 @@ class ImagingSource {
 };
 
 // The names of the functions the imaging module exports: the first returns
-// the module's Imaging, made once; the second ends the image library (its
-// threads and caches) once no Imaging call is running or will be made.
+// the module's Imaging, made once, or null with why the image library
+// cannot start in `*error`; the second ends the image library (its threads
+// and caches) once no Imaging call is running or will be made.
 inline constexpr const char* kImagingEntry = "ombrelta_copymaker_imaging";
 inline constexpr const char* kImagingEnd = "ombrelta_copymaker_imaging_end";
-using ImagingEntry = Imaging* (*)();
+using ImagingEntry = Imaging* (*)(const char** error);
 using ImagingEnd = void (*)();
 
 }  // namespace ombrelta::copymaker

@@ -38,8 +38,15 @@ Imaging* ImagingModule::get(std::string& error) {
       return;
     }
     const auto entry = reinterpret_cast<ImagingEntry>(dlsym(module_, kImagingEntry));
-    imaging_ = entry ? entry() : nullptr;
-    if (imaging_ == nullptr) error_ = "cannot start the image library in " + path_;
+    if (entry == nullptr) {
+      error_ = "cannot start the image library in " + path_;
+      return;
+    }
+    const char* why = nullptr;
+    imaging_ = entry(&why);
+    if (imaging_ == nullptr) {
+      error_ = "cannot start the image library: " + std::string(why ? why : path_);
+    }
   });
   error = error_;
   return imaging_;

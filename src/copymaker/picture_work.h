@@ -5,20 +5,34 @@
 
 #include "copymaker/active_folder.h"
 #include "copymaker/imaging.h"
+#include "copymaker/picture_decision.h"
 #include "copymaker/report.h"
 #include "copymaker/unfinished_files.h"
 
 namespace ombrelta::copymaker {
 
-// Everything done for one picture: its copies looked at, those missing or
-// outdated made (in a dry run only named), and what became of it.
-PictureReport work_on_picture(ActiveFolder& folder, std::size_t picture, ImagingSource& imaging,
-                              UnfinishedFiles& unfinished);
+// One picture of an open folder on its way: what is known of it so far and
+// the last decision taken on it.
+struct PictureTask {
+  PictureTask() = default;
+  PictureTask(ActiveFolder& folder, std::size_t picture);
 
-// The same for a picture that needs no header read and no decode (passed
-// over, or its copies up to date by the plan and the remembered facts);
-// nothing for one that needs the image library.
-std::optional<PictureReport> report_at_once(ActiveFolder& folder, std::size_t picture,
-                                            UnfinishedFiles& unfinished);
+  ActiveFolder* folder = nullptr;
+  std::size_t picture = 0;
+  KnownFacts known;
+  PictureDecision decision;
+};
+
+// Decides on the picture with what the fact files remember, reading no
+// file: its report when that is all it needs; nothing when a header must
+// be read or a copy made, and then the task holds what was found for
+// work_on_picture().
+std::optional<PictureReport> decide_from_memory(PictureTask& task);
+
+// Goes on from decide_from_memory(): reads the headers the decision still
+// needs, makes the copies it orders (each written under an unfinished name,
+// given its mode and time, then renamed into place) and reports.
+PictureReport work_on_picture(PictureTask& task, ImagingSource& imaging,
+                              UnfinishedFiles& unfinished);
 
 }  // namespace ombrelta::copymaker

@@ -11,7 +11,7 @@ namespace {
 
 // The pictures of a folder, the largest files first: the last pictures to be
 // done are small ones, so that no worker finishes long after the others.
-std::vector<std::size_t> largest_first(const FolderPlan& plan) {
+std::vector<std::size_t> largest_files_first(const FolderPlan& plan) {
   std::vector<std::size_t> order(plan.pictures.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -78,12 +78,13 @@ void Run::execute(std::vector<FolderPlan>& plans) {
       folder_done(plan);
       continue;
     }
-    for (const std::size_t p : largest_first(plan)) {
-      // Pictures with nothing to read are done here: a run with nothing to
-      // do hands no picture to a worker.
-      if (auto report = report_at_once(*active, p, unfinished_)) {
+    for (const std::size_t p : largest_files_first(plan)) {
+      // Pictures decided from the fact files alone are done here: a run
+      // with nothing to do hands no picture to a worker.
+      PictureTask task(*active, p);
+      if (auto report = decide_from_memory(task)) {
         this->report(*report);
-        finish(Task{active, p});
+        finish(*active);
         continue;
       }
       std::unique_lock lock(queue_mutex_);
@@ -92,7 +93,7 @@ void Run::execute(std::vector<FolderPlan>& plans) {
       }
       queue_changed_.wait(lock, [&] { return queue_.size() < queue_limit || stopped(); });
       if (stopped()) break;
-      queue_.push_back(Task{active, p});
+      queue_.push_back(std::move(task));
       queue_changed_.notify_all();
     }
   }
@@ -110,7 +111,7 @@ void Run::execute(std::vector<FolderPlan>& plans) {
 
 void Run::work() {
   for (;;) {
-    Task task;
+    PictureTask task;
     {
       std::unique_lock lock(queue_mutex_);
       queue_changed_.wait(lock, [&] { return !queue_.empty() || dispatched_ || stopped(); });
@@ -118,22 +119,22 @@ void Run::work() {
         if (dispatched_ || stopped()) return;
         continue;
       }
-      task = queue_.front();
+      task = std::move(queue_.front());
       queue_.pop_front();
       queue_changed_.notify_all();
     }
-    report(work_on_picture(*task.folder, task.picture, imaging_, unfinished_));
-    finish(task);
+    report(work_on_picture(task, imaging_, unfinished_));
+    finish(*task.folder);
   }
 }
 
-void Run::finish(const Task& task) {
-  if (--task.folder->remaining > 0) return;
-  FolderPlan& plan = task.folder->plan();
-  task.folder->close(unfinished_);
+void Run::finish(ActiveFolder& folder) {
+  if (--folder.remaining > 0) return;
+  FolderPlan& plan = folder.plan();
+  folder.close(unfinished_);
   {
     const std::lock_guard lock(queue_mutex_);
-    folders_[task.folder->index()].reset();
+    folders_[folder.index()].reset();
   }
   folder_done(plan);
 }

@@ -9,6 +9,7 @@
 
 #include "copymaker/active_folder.h"
 #include "copymaker/imaging.h"
+#include "copymaker/picture_work.h"
 #include "copymaker/plan.h"
 #include "copymaker/report.h"
 #include "copymaker/settings.h"
@@ -47,12 +48,9 @@ class Run {
   bool stopped() const { return unfinished_.stopped(); }
 
  private:
-  struct Task {
-    ActiveFolder* folder;
-    std::size_t picture;
-  };
   void work();
-  void finish(const Task& task);
+  // One picture of the folder is done.
+  void finish(ActiveFolder& folder);
   void report(const PictureReport& report);
   void folder_done(const FolderPlan& plan);
 
@@ -63,7 +61,7 @@ class Run {
 
   std::mutex queue_mutex_;
   std::condition_variable queue_changed_;
-  std::deque<Task> queue_;
+  std::deque<PictureTask> queue_;
   bool dispatched_ = false;
   std::vector<std::unique_ptr<ActiveFolder>> folders_;
 

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vips/vips8>
 
 #include "copymaker/imaging.h"
@@ -22,22 +25,59 @@ using vips::VSource;
 // each copy instead of once into memory.
 constexpr std::uint64_t kMaxDecodedAnimation = 64 << 20;
 
-// glib would print the library's warnings on standard error; what matters
-// reaches the user as the reason a picture failed.
-void drop_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
-// The library's error text on one line.
-std::string reason(const VError& error) {
-  std::string text = error.what();
+// A text of the library on one line.
+std::string one_line(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   std::replace(text.begin(), text.end(), '\n', ';');
+  return text;
+}
+
+// GLib would print its own and the library's warnings on standard error;
+// what matters reaches the user as the reason a picture failed. Only a
+// message that ends the process is said, on one line.
+void say_if_fatal(GLogLevelFlags level, std::string_view message) {
+  if ((level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR)) == 0) return;
+  const std::string line = "image library: " + one_line(std::string(message)) + "\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+}
+
+void handle_message(const gchar*, GLogLevelFlags level, const gchar* message, gpointer) {
+  say_if_fatal(level, message ? message : "");
+}
+
+GLogWriterOutput handle_structured(GLogLevelFlags level, const GLogField* fields, gsize n,
+                                   gpointer) {
+  for (gsize i = 0; i < n; ++i) {
+    if (std::string_view(fields[i].key) != "MESSAGE" || fields[i].value == nullptr) continue;
+    const auto* text = static_cast<const char*>(fields[i].value);
+    say_if_fatal(level, fields[i].length < 0
+                            ? std::string_view(text)
+                            : std::string_view(text, static_cast<std::size_t>(fields[i].length)));
+  }
+  return G_LOG_WRITER_HANDLED;
+}
+
+// The library keeps its error texts in one buffer for the whole process,
+// appended to until cleared, and a failure's text is all of it: the buffer
+// is cleared once a picture's reason is taken, so that no reason carries an
+// earlier picture's. (Cleared after every call instead, a picture done on
+// one thread could clear another's text before it is taken.)
+std::string reason(const VError& error) {
+  std::string text = one_line(error.what());
+  vips_error_clear();
   return text.empty() ? "cannot be decoded" : text;
 }
 
-// The picture open as `fd`, read from its start.
+// The picture open as `fd`, read from its start. The library reads a
+// duplicate of `fd`, and reads on regardless when it cannot make one: then
+// the reason is that no descriptor is left (dup fails only so).
 VSource source_of(int fd) {
   lseek(fd, 0, SEEK_SET);
-  return VSource::new_from_descriptor(fd);
+  VSource source = VSource::new_from_descriptor(fd);
+  if (VIPS_CONNECTION(source.get_source())->descriptor < 0) {
+    throw VError(std::string("cannot be read: ") + std::strerror(EMFILE));
+  }
+  return source;
 }
 
 // Only these two loaders ever see a picture, whatever else the library reads.
@@ -117,9 +157,9 @@ VImage resized(const VImage& source, Dimensions size, bool from_picture) {
   return source.thumbnail_image(size.width, options);
 }
 
-// The order to make copies in: largest first, so that each smaller one can be
+// The order to make copies in: most pixels first, so that each smaller one can be
 // made from the copy before it, which is less to resize than the picture.
-std::vector<std::size_t> largest_first(const std::vector<Dimensions>& sizes) {
+std::vector<std::size_t> most_pixels_first(const std::vector<Dimensions>& sizes) {
   std::vector<std::size_t> order(sizes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -151,9 +191,14 @@ std::unique_ptr<VipsBlob, BlobDeleter> encode(const VImage& copy, PictureFormat 
 class VipsImaging final : public Imaging {
  public:
   VipsImaging() {
-    if (VIPS_INIT("ombrelta-copies") != 0) throw std::runtime_error(vips_error_buffer());
-    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
-                      drop_message, nullptr);
+    // Every message of GLib and of the library, from the library's start on.
+    g_log_set_default_handler(handle_message, nullptr);
+    g_log_set_writer_func(handle_structured, nullptr, nullptr);
+    if (VIPS_INIT("ombrelta-copies") != 0) {
+      const std::string why = one_line(vips_error_buffer());
+      vips_error_clear();
+      throw std::runtime_error(why.empty() ? "libvips did not start" : why);
+    }
     // Many pictures at once, one thread each: no threads within a picture,
     // and no cache of operations that no later picture can reuse.
     vips_concurrency_set(1);
@@ -193,7 +238,7 @@ class VipsImaging final : public Imaging {
         once = small_animation(VImage::gifload_source(source_of(fd), load_options()));
         if (once) decoded = load_animation(fd).copy_memory();
       }
-      const std::vector<std::size_t> order = largest_first(sizes);
+      const std::vector<std::size_t> order = most_pixels_first(sizes);
       VImage source = decoded;
       bool from_picture = true;
       for (std::size_t k = 0; k < order.size(); ++k) {
@@ -223,13 +268,18 @@ class VipsImaging final : public Imaging {
 }  // namespace ombrelta::copymaker
 
 extern "C" __attribute__((visibility("default"))) ombrelta::copymaker::Imaging*
-ombrelta_copymaker_imaging() {
+ombrelta_copymaker_imaging(const char** error) {
+  static std::string why;
   try {
     static ombrelta::copymaker::VipsImaging imaging;
     return &imaging;
+  } catch (const std::exception& e) {
+    why = e.what();
   } catch (...) {
-    return nullptr;
+    why = "unknown error";
   }
+  *error = why.c_str();
+  return nullptr;
 }
 
 extern "C" __attribute__((visibility("default"))) void ombrelta_copymaker_imaging_end() {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -141,6 +142,21 @@ TEST_F(CopyRunTest, WhyACopyIsMadeAgain) {
   EXPECT_EQ(run(copies).made().front(), "up/a.jpg (240x160, forced)");
 }
 
+// A copy that cannot be opened to read its header is made again, with the
+// reason it could not be opened.
+TEST_F(CopyRunTest, ACopyThatCannotBeOpenedIsMadeAgainWithTheReason) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  ombrelta::testing::make_dir(pics("thumbs"));
+  ASSERT_EQ(mkfifo(pics("thumbs/a.jpg").c_str(), 0644), 0);
+  set_mtime(pics("thumbs/a.jpg"), 1'000'000'010);
+  dry_run_ = true;
+  EXPECT_EQ(run({"thumbs=h160"}).made(),
+            (Strings{"thumbs/a.jpg (240x160, unreadable: not a regular file)"}));
+  dry_run_ = false;
+  EXPECT_EQ(run({"thumbs=h160"}).made().size(), 1u);
+  EXPECT_EQ(read_file(pics("thumbs/a.jpg")), fake_picture("jpeg", 240, 160));
+}
+
 // The copy of a.jpg is the name equal to it ignoring case; an m_ copy waits
 // for the index program's rename and is left alone.
 TEST_F(CopyRunTest, CopiesAreFoundAsTheIndexProgramFindsThem) {
@@ -252,6 +268,29 @@ TEST_F(CopyRunTest, CopyFoldersTheIndexProgramPassesOverAreNotUsed) {
   companion::list_names(companion::open_folder(dir_ / "elsewhere").get(), elsewhere);
   EXPECT_TRUE(elsewhere.empty());
   EXPECT_TRUE(names("locked").empty());
+}
+
+// What is wrong with a copy folder is said once, with the first picture
+// that needs it; every picture without its copy fails.
+TEST_F(CopyRunTest, ACopyFolderIsToldOfOnce) {
+  for (const char* name : {"a.jpg", "b.jpg", "c.gif"})
+    picture(name, fake_picture("jpeg", 2000, 1333));
+  ombrelta::testing::make_dir(dir_ / "elsewhere");
+  ASSERT_EQ(symlink((dir_ / "elsewhere").c_str(), pics("linked").c_str()), 0);
+  jobs_ = 2;
+  const CopyRun result = run({"linked=h160", "thumbs=h160"});
+  std::vector<copymaker::Problem> failures;
+  for (const PictureReport& report : result.reports) {
+    EXPECT_EQ(report.outcome, PictureReport::Outcome::kFailed);
+    failures.insert(failures.end(), report.failures.begin(), report.failures.end());
+  }
+  std::sort(failures.begin(), failures.end(),
+            [](const auto& a, const auto& b) { return a.subject < b.subject; });
+  EXPECT_EQ(failures, (std::vector<copymaker::Problem>{
+                          {"linked",
+                           "a symbolic link: not used, as the index program passes over linked "
+                           "folders"}}));
+  EXPECT_EQ(result.made().size(), 3u);
 }
 
 TEST_F(CopyRunTest, WhatStandsAtACopysNameIsReplacedOnlyWhenItMayBe) {
