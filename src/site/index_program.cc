@@ -66,13 +66,8 @@ int spawn(const std::string& path, int dir, int out, const sigset_t& mask, pid_t
 IndexProgram::IndexProgram(std::string path, const sigset_t& signal_mask)
     : path_(std::move(path)), signal_mask_(signal_mask) {}
 
-IndexRunResult IndexProgram::run_in(const std::string& folder) {
+IndexRunResult IndexProgram::run_in(int dir) {
   IndexRunResult result;
-  const companion::UniqueFd dir = companion::open_folder(folder);
-  if (!dir) {
-    result.start_error = companion::error_text(errno);
-    return result;
-  }
   const companion::UniqueFd out(memfd_create("ombrelta-console", MFD_CLOEXEC));
   if (!out) {
     result.start_error = companion::error_text(errno);
@@ -86,7 +81,7 @@ IndexRunResult IndexProgram::run_in(const std::string& folder) {
       result.start_error = "stopped";
       return result;
     }
-    if (const int error = spawn(path_, dir.get(), out.get(), signal_mask_, pid); error != 0) {
+    if (const int error = spawn(path_, dir, out.get(), signal_mask_, pid); error != 0) {
       result.start_error = companion::error_text(error);
       return result;
     }
@@ -94,20 +89,29 @@ IndexRunResult IndexProgram::run_in(const std::string& folder) {
   }
   // Waited for without reaping it first: until it is forgotten, its
   // number names no other process that a stop could signal.
+  // A failed wait is a failed run, never a success: its end is not known.
   siginfo_t info{};
-  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  int waited = 0;
+  while ((waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 &&
+         errno == EINTR) {
   }
+  const int wait_error = waited < 0 ? errno : 0;
   {
     const std::lock_guard lock(mutex_);
     running_.erase(pid);
   }
   ended_.notify_all();
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  int reaped = 0;
+  while ((reaped = waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
+  }
+  result.console = read_all(out.get());
+  if (wait_error != 0 || reaped < 0) {
+    result.wait_error = companion::error_text(wait_error != 0 ? wait_error : errno);
+    return result;
   }
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  result.console = read_all(out.get());
   return result;
 }
 

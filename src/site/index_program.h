@@ -17,6 +17,7 @@ struct IndexRunResult {
   int signal = 0;   // the signal that ended it
   std::string console;
   std::string start_error;  // why it could not be started
+  std::string wait_error;   // why its end could not be seen
   bool ok() const { return status == 0; }
 };
 
@@ -30,7 +31,8 @@ class IndexProgram {
   // program before it blocked its stop signals).
   IndexProgram(std::string path, const sigset_t& signal_mask);
 
-  IndexRunResult run_in(const std::string& folder);
+  // Runs it in the folder open as `dir`.
+  IndexRunResult run_in(int dir);
   void stop(int signal);
   // Waits up to `seconds` for the runs going on to end; false when some
   // still run.

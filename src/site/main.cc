@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <stop_token>
 #include <string_view>
 
 #include "companion/memory.h"
@@ -31,7 +32,8 @@ std::vector<copymaker::FolderPlan> plan_copies(const site::Tree& tree,
   std::vector<copymaker::FolderPlan> plans;
   for (const site::Gallery& gallery : tree.galleries) {
     const std::string shown = gallery.shown == "." ? "" : gallery.shown + "/";
-    plans.push_back(copymaker::plan_folder({gallery.path, shown}, sizes));
+    plans.push_back(
+        copymaker::plan_folder({gallery.path, shown, tree.trail, gallery.folder}, sizes));
   }
   return plans;
 }
@@ -48,6 +50,9 @@ int main(int argc, char** argv) {
   const progress::Stopwatch stopwatch;
   companion::give_back_large_buffers();
   signal(SIGPIPE, SIG_IGN);
+  // Ignored by the caller, it would be ignored here too, and the index runs
+  // reaped unseen.
+  signal(SIGCHLD, SIG_DFL);
   // The index runs start with the signals this program had blocked, not
   // with those its signal thread takes over.
   sigset_t start_mask;
@@ -69,7 +74,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  companion::SignalStop signals;  // before any other thread
+  std::stop_source stop;
+  companion::SignalStop signals(stop);  // before any other thread
+  if (!signals.problem().empty()) {
+    write_text(STDERR_FILENO, "ombrelta-site: the stop signals " + signals.problem() +
+                                  ": a stop ends the run at once\n");
+  }
 
   const site::Tree tree = site::walk_tree(options.root, copy_folders(options.settings.sizes));
   std::vector<copymaker::FolderPlan> plans;
@@ -80,10 +90,14 @@ int main(int argc, char** argv) {
   copymaker::ImagingModule imaging(copymaker::imaging_module_path());
   site::IndexProgram index(program, start_mask);
   site::SiteRun run(tree, plans, options.settings, imaging, index, report);
+  const std::stop_callback on_stop(stop.get_token(), [&] { run.stop(signals.signal()); });
+  // The index runs remove their unfinished pages on the signal: a moment
+  // for them before this program ends.
   signals.stoppable([&] { run.execute(); },
                     [&](int signal) {
-                      run.stop(signal);
+                      index.wait_for_runs(5.0);
                       report.stopped(signal);
-                    });
+                    },
+                    6.0);
   return report.finish();
 }

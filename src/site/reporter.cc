@@ -79,6 +79,8 @@ std::vector<OutputLine> Reporter::index_lines(std::size_t g, const IndexRunResul
   std::vector<std::string> said = output.lines;
   if (!run.start_error.empty()) {
     said.push_back("the index program could not be started: " + run.start_error);
+  } else if (!run.wait_error.empty()) {
+    said.push_back("the end of the index program could not be seen: " + run.wait_error);
   } else if (run.signal != 0) {
     said.push_back("the index program was ended by " + signal_name(run.signal));
   } else if (!run.ok() && said.empty()) {

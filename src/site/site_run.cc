@@ -79,9 +79,6 @@ void SiteRun::stop(int signal) {
     changed_.notify_all();
   }
   index_.stop(signal);
-  // The index runs remove their unfinished pages on the signal: a moment
-  // for them before this program ends.
-  index_.wait_for_runs(5.0);
 }
 
 void SiteRun::work() {
@@ -101,28 +98,38 @@ void SiteRun::work() {
   }
 }
 
-std::vector<std::string> SiteRun::neighbour_folders(std::size_t g) const {
-  std::vector<std::string> folders;
-  for (const std::size_t n : schedule_.neighbours(g)) folders.push_back(tree_.galleries[n].path);
-  return folders;
+std::vector<PageState> SiteRun::page_states(const std::vector<std::size_t>& galleries) const {
+  std::vector<PageState> states;
+  for (const std::size_t n : galleries) {
+    std::string why;
+    const companion::UniqueFd dir = tree_.trail->open(tree_.galleries[n].folder, why);
+    states.push_back(dir ? page_state(dir.get()) : PageState{});
+  }
+  return states;
+}
+
+IndexRunResult SiteRun::index_run(std::size_t g) {
+  IndexRunResult result;
+  const companion::UniqueFd dir = tree_.trail->open(tree_.galleries[g].folder, result.start_error);
+  if (!dir) return result;
+  return index_.run_in(dir.get());
 }
 
 void SiteRun::run_job(const Schedule::Job& job) {
   const std::size_t g = job.gallery;
-  std::vector<std::string> neighbours;
+  std::vector<std::size_t> neighbours;
   {
     const std::lock_guard lock(mutex_);
-    neighbours = neighbour_folders(g);
+    neighbours = schedule_.neighbours(g);
   }
-  const std::string& folder = tree_.galleries[g].path;
   if (settings_.dry_run) {
     results_[g].status = 0;
   } else if (job.pass == Schedule::Pass::kFirst) {
     before_[g] = page_states(neighbours);
-    results_[g] = index_.run_in(folder);
+    results_[g] = index_run(g);
   } else if (page_states(neighbours) != before_[g]) {
     // A neighbour's page appeared or changed its title since the first run.
-    results_[g] = index_.run_in(folder);
+    results_[g] = index_run(g);
   }
   bool done = false;
   {

@@ -30,7 +30,7 @@ class SiteRun final : public copymaker::RunListener {
   // Returns when every gallery is done, or soon after a stop.
   void execute();
   // Safe from any thread: no copy or index run starts after it; the runs
-  // going on get `signal`, and it waits a little for them to end.
+  // going on get `signal`.
   void stop(int signal);
 
   void picture_done(const copymaker::PictureReport& report) override;
@@ -40,7 +40,10 @@ class SiteRun final : public copymaker::RunListener {
  private:
   void work();
   void run_job(const Schedule::Job& job);
-  std::vector<std::string> neighbour_folders(std::size_t gallery) const;
+  // The index pages of `galleries`, in their order.
+  std::vector<PageState> page_states(const std::vector<std::size_t>& galleries) const;
+  // The gallery's index run, in the folder the walk found.
+  IndexRunResult index_run(std::size_t gallery);
 
   const Tree& tree_;
   std::vector<copymaker::FolderPlan>& plans_;
