@@ -1,40 +1,65 @@
 #pragma once
 
+#include <signal.h>
+
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <stop_token>
+#include <string>
 #include <thread>
 
 namespace ombrelta::companion {
 
 // SIGINT, SIGTERM and SIGHUP (those not ignored when the program started,
-// which stay ignored), handled on a thread of their own: the first
-// one stops the work under way, if any (see stoppable()), then ends the
+// which stay ignored), handled on a thread of their own: the first one
+// requests the program's stop, says so (see stoppable()), then ends the
 // process by that same signal, as if it had not been caught. Make it before
 // any other thread: the signals are blocked in the threads started after it,
 // and in programs they start, which must unblock them
 // (posix_spawnattr_setsigmask) to be stopped by them in turn.
 class SignalStop {
  public:
-  SignalStop();
+  // On the first stop signal, requests a stop of `stop`: the parts of the
+  // work that hold its token stop what they do (their stop callbacks run on
+  // this object's thread, under none of its locks).
+  explicit SignalStop(std::stop_source stop);
   ~SignalStop();
   SignalStop(const SignalStop&) = delete;
   SignalStop& operator=(const SignalStop&) = delete;
 
-  // Calls `work`; a signal that comes meanwhile calls `stop` (which stops the
-  // work and removes its unfinished files). After a signal it does not return:
-  // the process ends by the signal, as a run the signal stopped must not end
-  // with an exit status, nor print what a finished run prints.
-  void stoppable(const std::function<void()>& work, const std::function<void(int)>& stop);
+  // Why the stop signals cannot be handled; empty when they are. They are
+  // then left unblocked: a signal ends the run at once, as any program.
+  const std::string& problem() const { return problem_; }
+  // The stop signal that came, 0 before one did; set before the stop is
+  // requested.
+  int signal() const { return signal_; }
+
+  // Calls `work`. After a stop signal it does not return: `after` is called
+  // with the signal (it waits a little for the work to settle and says that
+  // the run was stopped) on a thread of its own, given at most
+  // `after_seconds`, and the process ends by the signal, as a run the signal
+  // stopped must not end with an exit status, nor print what a finished run
+  // prints. A line that cannot be written (standard error a full pipe
+  // nobody reads, a paused terminal) never keeps the program from ending.
+  void stoppable(const std::function<void()>& work, const std::function<void(int)>& after,
+                 double after_seconds);
 
  private:
   void wait();
+  void end_by(int signal);
 
+  std::stop_source stop_;
+  std::string problem_;
+  sigset_t old_mask_{};
+  int signals_ = -1;  // signalfd
+  int wake_ = -1;     // eventfd that ends the waiting thread
+  // Lock order: mutex_ is taken alone; nothing is called under it.
   std::mutex mutex_;
-  const std::function<void(int)>* stop_ = nullptr;  // while stoppable() runs
-  int signals_ = -1;                                // signalfd
-  int wake_ = -1;                                   // eventfd that ends the waiting thread
-  std::atomic<bool> caught_{false};
+  const std::function<void(int)>* after_ = nullptr;  // while stoppable() runs
+  double after_seconds_ = 0;
+  bool caught_ = false;
+  std::atomic<int> signal_{0};
   std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <stop_token>
 #include <string_view>
 
 #include "companion/memory.h"
@@ -36,13 +37,20 @@ int main(int argc, char** argv) {
   const progress::Stopwatch stopwatch;
   companion::give_back_large_buffers();
   signal(SIGPIPE, SIG_IGN);
+  // Ignored by the caller, it would be ignored here too.
+  signal(SIGCHLD, SIG_DFL);
   const copies::ParsedOptions parsed = copies::parse_options(argc, argv);
   write_text(STDOUT_FILENO, parsed.out);
   write_text(STDERR_FILENO, parsed.err);
   if (!parsed.options) return parsed.exit_status;
   const copies::Options& options = *parsed.options;
 
-  companion::SignalStop signals;  // before any other thread
+  std::stop_source stop;
+  companion::SignalStop signals(stop);  // before any other thread
+  if (!signals.problem().empty()) {
+    write_text(STDERR_FILENO, "ombrelta-copies: the stop signals " + signals.problem() +
+                                  ": a stop ends the run at once\n");
+  }
 
   std::vector<copymaker::FolderPlan> plans =
       copymaker::plan_folders(requests(options.folders), options.settings.sizes);
@@ -51,10 +59,7 @@ int main(int argc, char** argv) {
   report.folder_problems();
   copymaker::ImagingModule imaging(copymaker::imaging_module_path());
   copymaker::Run run(options.settings, imaging, report);
-  signals.stoppable([&] { run.execute(plans); },
-                    [&](int signal) {
-                      run.stop();
-                      report.stopped(signal);
-                    });
+  const std::stop_callback on_stop(stop.get_token(), [&] { run.stop(); });
+  signals.stoppable([&] { run.execute(plans); }, [&](int signal) { report.stopped(signal); }, 1.0);
   return report.finish();
 }
