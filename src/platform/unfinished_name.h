@@ -18,4 +18,10 @@ std::string unfinished_name(std::uint32_t process, std::uint32_t serial);
 // True for a name of the form above.
 bool is_unfinished_name(std::string_view name);
 
+// Appends `value` to `out` as eight lower-case hex digits.
+void append_hex(std::string& out, std::uint32_t value);
+
+// True when `digits` are `count` lower-case hex digits.
+bool is_hex(std::string_view digits, std::size_t count);
+
 }  // namespace ombrelta
