@@ -44,7 +44,7 @@ struct Ending {
 
 }  // namespace
 
-SignalStop::SignalStop(std::stop_source stop) : stop_(std::move(stop)) {
+SignalStop::SignalStop(Stop& stop, std::string_view program) : stop_(stop) {
   const sigset_t set = stop_signals();
   if (const int error = pthread_sigmask(SIG_BLOCK, &set, &old_mask_); error != 0) {
     problem_ = "cannot be blocked: " + error_text(error);
@@ -68,6 +68,8 @@ SignalStop::SignalStop(std::stop_source stop) : stop_(std::move(stop)) {
   if (wake_ >= 0) close(wake_);
   signals_ = wake_ = -1;
   pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+  write_all(STDERR_FILENO, std::string(program) + ": the stop signals " + problem_ +
+                               ": a stop ends the run at once\n");
 }
 
 SignalStop::~SignalStop() {
@@ -127,8 +129,8 @@ void SignalStop::end_by(int signal) {
     after = after_;
     seconds = after_seconds_;
   }
-  signal_ = signal;
-  stop_.request_stop();
+  stop_.signal = signal;
+  stop_.source.request_stop();
   if (after != nullptr) {
     auto ending = std::make_shared<Ending>();
     try {

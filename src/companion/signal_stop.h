@@ -2,12 +2,14 @@
 
 #include <signal.h>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
+
+#include "companion/stop.h"
 
 namespace ombrelta::companion {
 
@@ -20,10 +22,12 @@ namespace ombrelta::companion {
 // (posix_spawnattr_setsigmask) to be stopped by them in turn.
 class SignalStop {
  public:
-  // On the first stop signal, requests a stop of `stop`: the parts of the
-  // work that hold its token stop what they do (their stop callbacks run on
-  // this object's thread, under none of its locks).
-  explicit SignalStop(std::stop_source stop);
+  // On the first stop signal, keeps it in `stop` and requests the stop: the
+  // parts of the work that hold its token stop what they do (their stop
+  // callbacks run on this object's thread, under none of its locks). When
+  // the signals cannot be handled, says so on standard error, after
+  // `program` and a colon.
+  SignalStop(Stop& stop, std::string_view program);
   ~SignalStop();
   SignalStop(const SignalStop&) = delete;
   SignalStop& operator=(const SignalStop&) = delete;
@@ -31,9 +35,6 @@ class SignalStop {
   // Why the stop signals cannot be handled; empty when they are. They are
   // then left unblocked: a signal ends the run at once, as any program.
   const std::string& problem() const { return problem_; }
-  // The stop signal that came, 0 before one did; set before the stop is
-  // requested.
-  int signal() const { return signal_; }
 
   // Calls `work`. After a stop signal it does not return: `after` is called
   // with the signal (it waits a little for the work to settle and says that
@@ -49,7 +50,7 @@ class SignalStop {
   void wait();
   void end_by(int signal);
 
-  std::stop_source stop_;
+  Stop& stop_;
   std::string problem_;
   sigset_t old_mask_{};
   int signals_ = -1;  // signalfd
@@ -59,7 +60,6 @@ class SignalStop {
   const std::function<void(int)>* after_ = nullptr;  // while stoppable() runs
   double after_seconds_ = 0;
   bool caught_ = false;
-  std::atomic<int> signal_{0};
   std::thread thread_;
 };
 

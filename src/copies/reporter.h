@@ -27,7 +27,7 @@ class Reporter final : public copymaker::RunListener {
   // Names the folders that cannot be read. Call it before the run.
   void folder_problems();
   void picture_done(const copymaker::PictureReport& report) override;
-  void waiting(const copymaker::FolderPlan& folder) override;
+  void waiting(std::size_t folder) override;
   // After a stop by `signal`.
   void stopped(int signal);
   // Prints the summary line; returns the exit status.

@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "companion/files.h"
+#include "companion/program.h"
 
 extern char** environ;
 
@@ -63,8 +64,15 @@ int spawn(const std::string& path, int dir, int out, const sigset_t& mask, pid_t
 
 }  // namespace
 
-IndexProgram::IndexProgram(std::string path, const sigset_t& signal_mask)
-    : path_(std::move(path)), signal_mask_(signal_mask) {}
+IndexProgram::IndexProgram(std::string path, const sigset_t& signal_mask,
+                           const companion::Stop& stop)
+    : path_(std::move(path)),
+      signal_mask_(signal_mask),
+      stop_(stop.source.get_token()),
+      on_stop_(stop_, [this, &stop] {
+        const int signal = stop.signal;
+        this->stop(signal != 0 ? signal : SIGTERM);
+      }) {}
 
 IndexRunResult IndexProgram::run_in(int dir) {
   IndexRunResult result;
@@ -77,7 +85,7 @@ IndexRunResult IndexProgram::run_in(int dir) {
   {
     // Started under the lock: a stop either comes first, or finds it.
     const std::lock_guard lock(mutex_);
-    if (stopped_) {
+    if (stop_.stop_requested()) {
       result.start_error = "stopped";
       return result;
     }
@@ -117,7 +125,6 @@ IndexRunResult IndexProgram::run_in(int dir) {
 
 void IndexProgram::stop(int signal) {
   const std::lock_guard lock(mutex_);
-  stopped_ = true;
   for (const pid_t pid : running_) kill(pid, signal);
 }
 
@@ -135,11 +142,7 @@ std::string IndexProgram::absolute(const std::string& path) {
 }
 
 std::string IndexProgram::beside_this_program() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "ombrelta";
-  const std::string program(path, static_cast<std::size_t>(n));
-  return program.substr(0, program.rfind('/') + 1) + "ombrelta";
+  return companion::program_folder() + "/ombrelta";
 }
 
 std::string IndexProgram::check(const std::string& path) {

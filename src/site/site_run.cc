@@ -1,6 +1,7 @@
 #include "site/site_run.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace ombrelta::site {
@@ -19,13 +20,14 @@ std::vector<GalleryLinks> links_of(const Tree& tree) {
 
 SiteRun::SiteRun(const Tree& tree, std::vector<copymaker::FolderPlan>& plans,
                  const copymaker::CopySettings& settings, copymaker::ImagingSource& imaging,
-                 IndexProgram& index, Reporter& reporter)
+                 IndexProgram& index, Reporter& reporter, std::stop_token stop)
     : tree_(tree),
       plans_(plans),
       settings_(settings),
       imaging_(imaging),
       index_(index),
       reporter_(reporter),
+      stop_(std::move(stop)),
       schedule_(links_of(tree)),
       before_(tree.galleries.size()),
       results_(tree.galleries.size()) {}
@@ -34,68 +36,53 @@ void SiteRun::picture_done(const copymaker::PictureReport& report) {
   reporter_.picture_done(report);
 }
 
-void SiteRun::waiting(const copymaker::FolderPlan& folder) { reporter_.copies_waiting(folder); }
+void SiteRun::waiting(std::size_t g) { reporter_.copies_waiting(g); }
 
-void SiteRun::folder_done(const copymaker::FolderPlan& folder) {
-  const std::size_t g = static_cast<std::size_t>(&folder - plans_.data());
+void SiteRun::folder_done(std::size_t g) {
   const std::lock_guard lock(mutex_);
   schedule_.copies_done(g);
   changed_.notify_all();
 }
 
 void SiteRun::execute() {
-  std::thread copier;
-  copymaker::Run copies(settings_, imaging_, *this);
+  copymaker::Run copies(settings_, imaging_, *this, stop_);
+  std::jthread copier;
   if (plans_.empty()) {
     const std::lock_guard lock(mutex_);
     for (std::size_t g = 0; g < tree_.galleries.size(); ++g) schedule_.copies_done(g);
   } else {
-    {
-      const std::lock_guard lock(mutex_);
-      if (stopped_) return;
-      copies_ = &copies;
+    try {
+      copier = std::jthread([&] { copies.execute(plans_); });
+    } catch (const std::system_error&) {
+      // No thread for the copies: they are made first, here.
+      copies.execute(plans_);
     }
-    copier = std::thread([&] { copies.execute(plans_); });
   }
   // The index runs wait for other programs, not for the processors: as many
-  // as the jobs, beside the copy maker's workers.
+  // as the jobs, beside the copy maker's workers. When not one can be
+  // started, they run here.
   const std::size_t jobs = static_cast<std::size_t>(std::max(1, settings_.jobs));
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < std::min(jobs, tree_.galleries.size()); ++i) {
-    workers.emplace_back([this] { work(); });
+  std::vector<std::jthread> workers;
+  try {
+    for (std::size_t i = 0; i < std::min(jobs, tree_.galleries.size()); ++i) {
+      workers.emplace_back([this] { work(); });
+    }
+  } catch (const std::system_error&) {
+    if (workers.empty()) work();
   }
-  for (std::thread& worker : workers) worker.join();
-  if (copier.joinable()) copier.join();
-  const std::lock_guard lock(mutex_);
-  copies_ = nullptr;
 }
 
-void SiteRun::stop(int signal) {
-  {
-    const std::lock_guard lock(mutex_);
-    stopped_ = true;
-    schedule_.stop();
-    if (copies_ != nullptr) copies_->stop();
-    changed_.notify_all();
+std::optional<Schedule::Job> SiteRun::next_job() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stop_.stop_requested() || schedule_.all_done()) return std::nullopt;
+    if (std::optional<Schedule::Job> job = schedule_.next()) return job;
+    changed_.wait(lock, stop_, [&] { return schedule_.ready() || schedule_.all_done(); });
   }
-  index_.stop(signal);
 }
 
 void SiteRun::work() {
-  for (;;) {
-    Schedule::Job job{};
-    {
-      std::unique_lock lock(mutex_);
-      std::optional<Schedule::Job> next;
-      changed_.wait(lock, [&] {
-        next = schedule_.next();
-        return next || schedule_.all_done() || stopped_;
-      });
-      if (!next) return;
-      job = *next;
-    }
-    run_job(job);
-  }
+  while (const std::optional<Schedule::Job> job = next_job()) run_job(*job);
 }
 
 std::vector<PageState> SiteRun::page_states(const std::vector<std::size_t>& galleries) const {
@@ -134,7 +121,7 @@ void SiteRun::run_job(const Schedule::Job& job) {
   bool done = false;
   {
     const std::lock_guard lock(mutex_);
-    if (stopped_) return;
+    if (stop_.stop_requested()) return;
     schedule_.finished(job, results_[g].ok());
     done = schedule_.done(g);
     changed_.notify_all();

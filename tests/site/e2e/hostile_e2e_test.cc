@@ -121,14 +121,14 @@ TEST(Hostile, GalleriesDeeperThanAPathCanNameAreAllIndexed) {
   close(root);
 }
 
-// A caller that ignores SIGCHLD passes that on across exec: the run still
-// sees how each index run ended.
+// A caller that ignores SIGCHLD passes that on across exec (bash does, dash
+// does not): the run still sees how each index run ended.
 TEST(Hostile, WithSigchldIgnoredByTheCallerAFailedIndexRunIsAFailure) {
   TempDir dir;
   make_clashing_gallery(dir / "site/clash");
   write_file(dir / "site/fine/index.txt", "Fine\r\n");
   const RunResult run =
-      run_program("/bin/sh", dir / "site",
+      run_program("/bin/bash", dir / "site",
                   {"-c", "trap '' CHLD; exec \"$0\" \"$@\"", OMBRELTA_SITE_BINARY, "--no-copies"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "clash:\n  Runtime error 5 (access denied: thumbs/f.jpg)\n");
