@@ -85,19 +85,20 @@ SignalStop::~SignalStop() {
   close(wake_);
 }
 
-void SignalStop::stoppable(const std::function<void()>& work, const std::function<void(int)>& after,
-                           double after_seconds) {
+void SignalStop::stoppable(const std::function<void()>& work,
+                           const std::function<void(int)>& settle,
+                           const std::function<void(int)>& say) {
   {
     const std::lock_guard lock(mutex_);
-    after_ = &after;
-    after_seconds_ = after_seconds;
+    settle_ = &settle;
+    say_ = &say;
   }
   work();
   {
     const std::lock_guard lock(mutex_);
-    after_ = nullptr;
+    settle_ = say_ = nullptr;
     // Stopped by a signal: this object's thread ends the process by it,
-    // `after` still in use.
+    // `settle` and `say` still in use.
     if (!caught_) return;
   }
   for (;;) pause();
@@ -121,28 +122,28 @@ void SignalStop::wait() {
 }
 
 void SignalStop::end_by(int signal) {
-  const std::function<void(int)>* after = nullptr;
-  double seconds = 0;
+  const std::function<void(int)>* settle = nullptr;
+  const std::function<void(int)>* say = nullptr;
   {
     const std::lock_guard lock(mutex_);
     caught_ = true;
-    after = after_;
-    seconds = after_seconds_;
+    settle = settle_;
+    say = say_;
   }
   stop_.signal = signal;
   stop_.source.request_stop();
-  if (after != nullptr) {
+  if (settle != nullptr) (*settle)(signal);
+  if (say != nullptr) {
     auto ending = std::make_shared<Ending>();
     try {
-      std::thread([after, signal, ending] {
-        (*after)(signal);
+      std::thread([say, signal, ending] {
+        (*say)(signal);
         const std::lock_guard lock(ending->mutex);
         ending->ended = true;
         ending->changed.notify_all();
       }).detach();
       std::unique_lock lock(ending->mutex);
-      ending->changed.wait_for(lock, std::chrono::duration<double>(seconds),
-                               [&] { return ending->ended; });
+      ending->changed.wait_for(lock, std::chrono::seconds(1), [&] { return ending->ended; });
     } catch (const std::system_error&) {
       // No thread to say it on: the stop goes unsaid.
     }

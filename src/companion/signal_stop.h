@@ -36,15 +36,16 @@ class SignalStop {
   // then left unblocked: a signal ends the run at once, as any program.
   const std::string& problem() const { return problem_; }
 
-  // Calls `work`. After a stop signal it does not return: `after` is called
-  // with the signal (it waits a little for the work to settle and says that
-  // the run was stopped) on a thread of its own, given at most
-  // `after_seconds`, and the process ends by the signal, as a run the signal
-  // stopped must not end with an exit status, nor print what a finished run
-  // prints. A line that cannot be written (standard error a full pipe
-  // nobody reads, a paused terminal) never keeps the program from ending.
-  void stoppable(const std::function<void()>& work, const std::function<void(int)>& after,
-                 double after_seconds);
+  // Calls `work`. After a stop signal it does not return: once the stop is
+  // requested, `settle` is called with the signal (it waits, for a time of
+  // its own choosing, for what the stop set going to end), then `say` (it
+  // says that the run was stopped) on a thread of its own, given at most a
+  // second, and the process ends by the signal, as a run the signal stopped
+  // must not end with an exit status, nor print what a finished run prints.
+  // A line that cannot be written (standard error a full pipe nobody reads,
+  // a paused terminal) never keeps the program from ending.
+  void stoppable(const std::function<void()>& work, const std::function<void(int)>& settle,
+                 const std::function<void(int)>& say);
 
  private:
   void wait();
@@ -57,8 +58,9 @@ class SignalStop {
   int wake_ = -1;     // eventfd that ends the waiting thread
   // Lock order: mutex_ is taken alone; nothing is called under it.
   std::mutex mutex_;
-  const std::function<void(int)>* after_ = nullptr;  // while stoppable() runs
-  double after_seconds_ = 0;
+  // While stoppable() runs:
+  const std::function<void(int)>* settle_ = nullptr;
+  const std::function<void(int)>* say_ = nullptr;
   bool caught_ = false;
   std::thread thread_;
 };

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   report.folder_problems();
   copymaker::ImagingModule imaging(copymaker::imaging_module_path());
   copymaker::Run run(options.settings, imaging, report, stop.source.get_token());
-  signals.stoppable([&] { run.execute(plans); }, [&](int signal) { report.stopped(signal); }, 1.0);
+  signals.stoppable([&] { run.execute(plans); }, [](int) {},
+                    [&](int signal) { report.stopped(signal); });
   return report.finish();
 }

@@ -80,11 +80,7 @@ int main(int argc, char** argv) {
   site::SiteRun run(tree, plans, options.settings, imaging, index, report, stop.source.get_token());
   // The index runs remove their unfinished pages on the signal: a moment
   // for them before this program ends.
-  signals.stoppable([&] { run.execute(); },
-                    [&](int signal) {
-                      index.wait_for_runs(5.0);
-                      report.stopped(signal);
-                    },
-                    6.0);
+  signals.stoppable([&] { run.execute(); }, [&](int) { index.wait_for_runs(5.0); },
+                    [&](int signal) { report.stopped(signal); });
   return report.finish();
 }

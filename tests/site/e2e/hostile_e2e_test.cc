@@ -1,14 +1,19 @@
 // Runs on trees and in surroundings a hostile user or machine arranges: a
 // gallery swapped for a link after the walk, galleries deeper than a path
-// can name, SIGCHLD ignored by the caller.
+// can name, SIGCHLD ignored by the caller, an output nobody reads.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/site_e2e.h"
@@ -133,6 +138,53 @@ TEST(Hostile, WithSigchldIgnoredByTheCallerAFailedIndexRunIsAFailure) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "clash:\n  Runtime error 5 (access denied: thumbs/f.jpg)\n");
   EXPECT_EQ(summary(run), "1 gallery indexed, 0 copies made, 0 case warnings, 1 failed");
+}
+
+// A stop while standard error is a pipe nobody reads, a thread blocked on
+// it with the lines of a gallery: the program still ends by the signal,
+// its index runs stopped, the stop unsaid.
+TEST(Hostile, AStopEndsTheRunWhileStandardErrorIsAPipeNobodyReads) {
+  TempDir dir;
+  for (const char* gallery : {"a", "b"})
+    write_file(dir / ("site/" + std::string(gallery) + "/index.txt"), "T\r\n");
+  const std::string log = dir / "runs.log";
+  const std::string program = dir / "bin/ombrelta";
+  // a says more than a pipe holds; b waits to be stopped.
+  write_index_program(program,
+                      "case $PWD in\n"
+                      "*/a) head -c 300000 /dev/zero | tr '\\0' x; echo; echo said >> " +
+                          log +
+                          ";;\n"
+                          "*/b) trap 'echo TERM >> " +
+                          log + "; kill $!; exit 143' TERM\necho started >> " + log +
+                          "\nsleep 30 &\nwait\nexit 0;;\nesac");
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const pid_t pid = ombrelta::testing::start_child(
+      {OMBRELTA_SITE_BINARY, "--no-copies", "-j", "2", "--ombrelta", program}, dir / "site", in,
+      out, err[1]);
+  close(in);
+  close(out);
+  close(err[1]);
+  const auto logged = [&] {
+    const std::string text = exists(log) ? ombrelta::testing::read_file(log) : "";
+    return text == "said\nstarted\n" || text == "started\nsaid\n";
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!logged() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(logged());
+  // The lines of a reach the pipe and fill it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGTERM);
+  const std::optional<int> status = ombrelta::testing::wait_for_child(pid, 15);
+  close(err[0]);
+  ASSERT_TRUE(status) << "still running 15 s after the stop";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+  EXPECT_NE(ombrelta::testing::read_file(log).find("TERM\n"), std::string::npos);
 }
 
 }  // namespace
