@@ -27,6 +27,12 @@ EarlyExit usage_error(const std::string& error) {
   return EarlyExit{kUsageError, "", error + "\nRun with --help for more information.\n"};
 }
 
+void describe_program(CLI::App& app, const std::string& footer, const std::string& version) {
+  app.footer(footer);
+  app.get_formatter()->column_width(24);
+  app.set_version_flag("--version", version);
+}
+
 void add_run_options(CLI::App& app, bool& dry_run, int& jobs, bool& quiet,
                      const std::string& dry_run_text, const std::string& jobs_text) {
   jobs = processor_count();

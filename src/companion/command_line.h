@@ -32,6 +32,10 @@ std::optional<EarlyExit> parse_command_line(CLI::App& app, int argc, const char*
 // A usage error found after the parse: `error` and where to read more.
 EarlyExit usage_error(const std::string& error);
 
+// Gives `app` its help's footer, the width both programs' help has, and
+// --version, which prints `version`.
+void describe_program(CLI::App& app, const std::string& footer, const std::string& version);
+
 // The options of a run that both programs take, after their own:
 // --dry-run, -j/--jobs (by default the number of processors) and
 // -q/--quiet. `dry_run_text` says what a dry run lists; `jobs_text` what a

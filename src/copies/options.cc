@@ -39,9 +39,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   copymaker::CopyOptions copy_options;
 
   CLI::App app(kDescription, "ombrelta-copies");
-  app.footer(kFooter);
-  app.get_formatter()->column_width(24);
-  app.set_version_flag("--version", "ombrelta-copies " OMBRELTA_VERSION);
+  companion::describe_program(app, kFooter, "ombrelta-copies " OMBRELTA_VERSION);
   app.add_option("FOLDER", options.folders, "Picture folders (default: the current folder)")
       ->type_name("");
   copy_options.add_to(app, options.settings);

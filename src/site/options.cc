@@ -40,9 +40,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   bool no_copies = false;
 
   CLI::App app(kDescription, "ombrelta-site");
-  app.footer(kFooter);
-  app.get_formatter()->column_width(24);
-  app.set_version_flag("--version", "ombrelta-site " OMBRELTA_VERSION);
+  companion::describe_program(app, kFooter, "ombrelta-site " OMBRELTA_VERSION);
   app.add_option("ROOT", options.root, "The folder of the tree (default: the current folder)")
       ->type_name("");
   copy_options.add_to(app, options.settings);
