@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "companion/processors.h"
+
 namespace ombrelta::companion {
 
 namespace {
@@ -23,6 +25,22 @@ std::optional<EarlyExit> parse_command_line(CLI::App& app, int argc, const char*
 
 EarlyExit usage_error(const std::string& error) {
   return EarlyExit{kUsageError, "", error + "\nRun with --help for more information.\n"};
+}
+
+void describe_program(CLI::App& app, const std::string& footer, const std::string& version) {
+  app.footer(footer);
+  app.get_formatter()->column_width(24);
+  app.set_version_flag("--version", version);
+}
+
+void add_run_options(CLI::App& app, bool& dry_run, int& jobs, bool& quiet,
+                     const std::string& dry_run_text, const std::string& jobs_text) {
+  jobs = processor_count();
+  app.add_flag("--dry-run", dry_run, dry_run_text);
+  app.add_option("-j,--jobs", jobs, jobs_text + std::to_string(jobs) + ")")
+      ->type_name("N")
+      ->check(quiet_range(1, 1024));
+  app.add_flag("-q,--quiet", quiet, "No progress line, notes or summary: failures only");
 }
 
 CLI::Validator quiet_range(int lowest, int highest) {

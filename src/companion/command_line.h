@@ -32,6 +32,17 @@ std::optional<EarlyExit> parse_command_line(CLI::App& app, int argc, const char*
 // A usage error found after the parse: `error` and where to read more.
 EarlyExit usage_error(const std::string& error);
 
+// Gives `app` its help's footer, the width both programs' help has, and
+// --version, which prints `version`.
+void describe_program(CLI::App& app, const std::string& footer, const std::string& version);
+
+// The options of a run that both programs take, after their own:
+// --dry-run, -j/--jobs (by default the number of processors) and
+// -q/--quiet. `dry_run_text` says what a dry run lists; `jobs_text` what a
+// job is, up to the number of processors and a closing parenthesis.
+void add_run_options(CLI::App& app, bool& dry_run, int& jobs, bool& quiet,
+                     const std::string& dry_run_text, const std::string& jobs_text);
+
 // A range check whose limits the help text does not repeat: the option's
 // own text says them.
 CLI::Validator quiet_range(int lowest, int highest);

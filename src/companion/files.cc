@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/open_to_read_posix.h"
+#include "platform/write_all_posix.h"
 
 namespace ombrelta::companion {
 
@@ -74,19 +75,17 @@ UniqueFd open_to_read(int dir, std::string_view name, std::string& reason) {
 }
 
 bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  const int error = write_all_or_error(fd, bytes);
+  if (error == 0) return true;
+  errno = error == kWroteNothing ? EIO : error;
+  return false;
 }
 
-std::string error_text(int number) { return std::strerror(number); }
+std::string error_text(int number) {
+  // strerror() may share its buffer between threads; the GNU strerror_r()
+  // returns a text of its own or one written into `text`.
+  char text[256];
+  return strerror_r(number, text, sizeof text);
+}
 
 }  // namespace ombrelta::companion

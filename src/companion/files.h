@@ -45,7 +45,7 @@ UniqueFd open_to_read(int dir, std::string_view name, std::string& reason);
 // Writes all of `bytes`; false (errno set) when a write fails.
 bool write_all(int fd, std::string_view bytes);
 
-// The system's text for an error number.
+// The system's text for an error number; safe from any thread.
 std::string error_text(int number);
 
 }  // namespace ombrelta::companion

@@ -1,12 +1,8 @@
 // ombrelta-copies: makes the smaller copies of every picture that the
 // ombrelta index program shows, with libvips.
-#include <signal.h>
-#include <unistd.h>
-
-#include <string_view>
-
-#include "companion/memory.h"
+#include "companion/program.h"
 #include "companion/signal_stop.h"
+#include "companion/stop.h"
 #include "copies/options.h"
 #include "copies/reporter.h"
 #include "copymaker/imaging_module.h"
@@ -14,12 +10,10 @@
 #include "copymaker/run.h"
 #include "progress/stopwatch.h"
 #include "progress/streams.h"
-#include "progress/write_text.h"
 
 namespace {
 
 using namespace ombrelta;
-using progress::write_text;
 
 std::vector<copymaker::FolderRequest> requests(const std::vector<std::string>& folders) {
   if (folders.empty()) return {copymaker::FolderRequest{".", ""}};
@@ -34,15 +28,13 @@ std::vector<copymaker::FolderRequest> requests(const std::vector<std::string>& f
 
 int main(int argc, char** argv) {
   const progress::Stopwatch stopwatch;
-  companion::give_back_large_buffers();
-  signal(SIGPIPE, SIG_IGN);
+  companion::start_program();
   const copies::ParsedOptions parsed = copies::parse_options(argc, argv);
-  write_text(STDOUT_FILENO, parsed.out);
-  write_text(STDERR_FILENO, parsed.err);
-  if (!parsed.options) return parsed.exit_status;
+  if (const auto status = companion::early_exit(parsed)) return *status;
   const copies::Options& options = *parsed.options;
 
-  companion::SignalStop signals;  // before any other thread
+  companion::Stop stop;
+  companion::SignalStop signals(stop, "ombrelta-copies");  // before any other thread
 
   std::vector<copymaker::FolderPlan> plans =
       copymaker::plan_folders(requests(options.folders), options.settings.sizes);
@@ -50,11 +42,8 @@ int main(int argc, char** argv) {
                           progress::standard_streams(stopwatch));
   report.folder_problems();
   copymaker::ImagingModule imaging(copymaker::imaging_module_path());
-  copymaker::Run run(options.settings, imaging, report);
-  signals.stoppable([&] { run.execute(plans); },
-                    [&](int signal) {
-                      run.stop();
-                      report.stopped(signal);
-                    });
+  copymaker::Run run(options.settings, imaging, report, stop.source.get_token());
+  signals.stoppable([&] { run.execute(plans); }, [](int) {},
+                    [&](int signal) { report.stopped(signal); });
   return report.finish();
 }

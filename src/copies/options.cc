@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include "companion/command_line.h"
-#include "companion/processors.h"
 #include "copymaker/copy_options.h"
 
 namespace ombrelta::copies {
@@ -37,24 +36,16 @@ const char* const kFooter =
 
 ParsedOptions parse_options(int argc, const char* const* argv) {
   Options options;
-  options.settings.jobs = companion::processor_count();
   copymaker::CopyOptions copy_options;
 
   CLI::App app(kDescription, "ombrelta-copies");
-  app.footer(kFooter);
-  app.get_formatter()->column_width(24);
-  app.set_version_flag("--version", "ombrelta-copies " OMBRELTA_VERSION);
+  companion::describe_program(app, kFooter, "ombrelta-copies " OMBRELTA_VERSION);
   app.add_option("FOLDER", options.folders, "Picture folders (default: the current folder)")
       ->type_name("");
   copy_options.add_to(app, options.settings);
-  app.add_flag("--dry-run", options.settings.dry_run,
-               "Only say which copies would be made, and why");
-  app.add_option("-j,--jobs", options.settings.jobs,
-                 "Pictures at once (default: the number of processors, " +
-                     std::to_string(options.settings.jobs) + ")")
-      ->type_name("N")
-      ->check(companion::quiet_range(1, 1024));
-  app.add_flag("-q,--quiet", options.quiet, "No progress line, notes or summary: failures only");
+  companion::add_run_options(app, options.settings.dry_run, options.settings.jobs, options.quiet,
+                             "Only say which copies would be made, and why",
+                             "Pictures at once (default: the number of processors, ");
 
   if (auto early = companion::parse_command_line(app, argc, argv)) return *early;
   if (const std::string error = copy_options.finish(options.settings); !error.empty()) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "companion/signal_name.h"
 #include "copymaker/report_lines.h"
 #include "platform/platform.h"
 #include "progress/lines.h"
@@ -82,15 +83,14 @@ void Reporter::print(const PictureReport& report) {
   }
 }
 
-void Reporter::waiting(const copymaker::FolderPlan& folder) {
+void Reporter::waiting(std::size_t folder) {
   const std::lock_guard lock(mutex_);
-  if (!quiet_) err(folder_name(folder) + ": waiting for another run in this folder to end");
+  if (!quiet_) err(folder_name(plans_[folder]) + ": waiting for another run in this folder to end");
 }
 
 void Reporter::stopped(int signal) {
   const std::lock_guard lock(mutex_);
-  const char* name = sigabbrev_np(signal);
-  err(std::string("ombrelta-copies: stopped by SIG") + (name ? name : "?") +
+  err("ombrelta-copies: stopped by " + companion::signal_name(signal) +
       ", unfinished copies removed");
 }
 

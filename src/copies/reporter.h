@@ -27,7 +27,7 @@ class Reporter final : public copymaker::RunListener {
   // Names the folders that cannot be read. Call it before the run.
   void folder_problems();
   void picture_done(const copymaker::PictureReport& report) override;
-  void waiting(const copymaker::FolderPlan& folder) override;
+  void waiting(std::size_t folder) override;
   // After a stop by `signal`.
   void stopped(int signal);
   // Prints the summary line; returns the exit status.
@@ -48,6 +48,8 @@ class Reporter final : public copymaker::RunListener {
   std::vector<std::size_t> first_;  // the place of each folder's first picture
   std::size_t next_ = 0;
   std::map<std::size_t, copymaker::PictureReport> waiting_reports_;
+  // Held while output is written, which may block: taken under the copy
+  // maker's listener lock, never by the stop itself.
   std::mutex mutex_;
 };
 

@@ -11,6 +11,27 @@
 
 namespace ombrelta::copymaker {
 
+namespace {
+
+// File systems that keep no locks: a run there goes on without one, as the
+// index program does. Its files are still replaced whole, only no second
+// run waits for it.
+bool no_locks_here(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+         error == EINVAL;
+}
+
+// 0 once the folder's lock is taken, else why not (EWOULDBLOCK: another run
+// holds it).
+int try_lock(int dir) {
+  for (;;) {
+    if (flock(dir, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
 ActiveFolder::ActiveFolder(FolderPlan& plan, const CopySettings& settings, std::size_t index)
     : plan_(plan), settings_(settings), index_(index) {
   for (std::size_t i = 0; i < settings.sizes.size(); ++i) {
@@ -19,19 +40,9 @@ ActiveFolder::ActiveFolder(FolderPlan& plan, const CopySettings& settings, std::
 }
 
 bool ActiveFolder::open(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait) {
-  dir_ = companion::open_folder(plan_.request.path);
-  if (!dir_) {
-    problem_ = companion::error_text(errno);
-    return true;
-  }
-  if (!settings_.dry_run && flock(dir_.get(), LOCK_EX | LOCK_NB) != 0) {
-    // Polled, so that a stop ends the wait.
-    on_wait();
-    while (flock(dir_.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (unfinished.stopped()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
+  dir_ = open_requested(plan_.request, problem_);
+  if (!dir_) return true;
+  if (!settings_.dry_run && !lock(unfinished, on_wait)) return false;
   for (std::size_t i = 0; i < copy_folders_.size(); ++i) {
     if (!plan_.copy_folders[i].problem.empty()) continue;
     copy_folders_[i]->fd = companion::open_subfolder(dir_.get(), settings_.sizes[i].folder);
@@ -40,7 +51,29 @@ bool ActiveFolder::open(const UnfinishedFiles& unfinished, const std::function<v
   return true;
 }
 
-int ActiveFolder::copy_dir(std::size_t i) const { return copy_folders_[i]->fd.get(); }
+bool ActiveFolder::lock(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait) {
+  int error = try_lock(dir_.get());
+  if (error == EWOULDBLOCK) {
+    // Polled, so that a stop ends the wait.
+    on_wait();
+    while ((error = try_lock(dir_.get())) == EWOULDBLOCK) {
+      if (unfinished.stopped()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  if (error == 0) {
+    locked_ = true;
+  } else if (!no_locks_here(error)) {
+    problem_ = "cannot be locked: " + companion::error_text(error);
+  }
+  return true;
+}
+
+int ActiveFolder::copy_dir(std::size_t i) const {
+  CopyFolder& folder = *copy_folders_[i];
+  const std::lock_guard lock(folder.mutex);
+  return folder.fd.get();
+}
 
 int ActiveFolder::writable_copy_dir(std::size_t i, std::string& why) {
   CopyFolder& folder = *copy_folders_[i];
@@ -86,7 +119,14 @@ void ActiveFolder::close(UnfinishedFiles& unfinished) {
     for (std::size_t i = 0; i < copy_folders_.size(); ++i) write_fact_file(i, unfinished);
   }
   copy_folders_.clear();
-  dir_ = companion::UniqueFd();  // gives up the lock
+  // The lock belongs to the open folder, not to this descriptor: a program
+  // that another thread is starting holds a copy of every descriptor from
+  // its fork to its exec, and closing ours alone would leave the lock held
+  // by that copy for a moment, long enough for the index run that comes
+  // next in this folder to find it taken and wait.
+  if (locked_) flock(dir_.get(), LOCK_UN);
+  locked_ = false;
+  dir_ = companion::UniqueFd();
 }
 
 }  // namespace ombrelta::copymaker

@@ -24,7 +24,7 @@ class ActiveFolder {
 
   // Opens the folder. Outside a dry run it waits for the folder's lock,
   // calling `on_wait` once when another run holds it; false when the stop
-  // came first.
+  // came first. On a file system that keeps no locks it goes on without.
   bool open(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait);
   // Writes the fact files that changed and gives up the lock.
   void close(UnfinishedFiles& unfinished);
@@ -49,16 +49,18 @@ class ActiveFolder {
 
  private:
   struct CopyFolder {
-    std::mutex mutex;
+    std::mutex mutex;  // guards `fd`, made by the first copy written there
     companion::UniqueFd fd;
     bool told = false;
   };
+  bool lock(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait);
   void write_fact_file(std::size_t i, UnfinishedFiles& unfinished);
 
   FolderPlan& plan_;
   const CopySettings& settings_;
   std::size_t index_;
   companion::UniqueFd dir_;
+  bool locked_ = false;
   std::string problem_;
   std::vector<std::unique_ptr<CopyFolder>> copy_folders_;
 };

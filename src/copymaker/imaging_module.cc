@@ -3,22 +3,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
+#include "companion/program.h"
 
 namespace ombrelta::copymaker {
-
-namespace {
-
-// The folder of the running program.
-std::string program_folder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  const std::string program(path, static_cast<std::size_t>(n));
-  return program.substr(0, program.rfind('/'));
-}
-
-}  // namespace
 
 ImagingModule::ImagingModule(std::string path) : path_(std::move(path)) {}
 
@@ -53,7 +40,7 @@ Imaging* ImagingModule::get(std::string& error) {
 }
 
 std::string imaging_module_path() {
-  const std::string folder = program_folder();
+  const std::string folder = companion::program_folder();
   const std::string beside = folder + "/" OMBRELTA_IMAGING_MODULE;
   if (access(beside.c_str(), F_OK) == 0) return beside;
   return folder + "/" OMBRELTA_IMAGING_FOLDER "/" OMBRELTA_IMAGING_MODULE;

@@ -108,14 +108,22 @@ std::string read_small_file(int dir, std::string_view name) {
   return text;
 }
 
+companion::UniqueFd open_requested(const FolderRequest& request, std::string& why) {
+  if (request.trail) return request.trail->open(request.folder, why);
+  companion::UniqueFd dir = companion::open_folder(request.path);
+  if (!dir) why = companion::error_text(errno);
+  return dir;
+}
+
 FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes) {
   FolderPlan plan;
   plan.request = request;
   plan.facts = std::make_unique<FactCache>(sizes.size());
-  const companion::UniqueFd dir = companion::open_folder(request.path);
+  const companion::UniqueFd dir = open_requested(request, plan.problem);
+  if (!dir) return plan;
   std::vector<std::string> listed;
   struct stat st {};
-  if (!dir || fstat(dir.get(), &st) != 0 || !companion::list_names(dir.get(), listed)) {
+  if (fstat(dir.get(), &st) != 0 || !companion::list_names(dir.get(), listed)) {
     plan.problem = companion::error_text(errno);
     return plan;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "companion/files.h"
+#include "companion/folder_trail.h"
 #include "copymaker/copy_lookup.h"
 #include "copymaker/copy_size.h"
 #include "copymaker/entries.h"
@@ -36,9 +37,23 @@ struct PicturePlan {
 
 // A folder to make copies in, as given, and how its names are shown.
 struct FolderRequest {
+  FolderRequest() = default;
+  FolderRequest(std::string path, std::string shown,
+                std::shared_ptr<const companion::FolderTrail> trail = nullptr,
+                std::size_t folder = 0)
+      : path(std::move(path)), shown(std::move(shown)), trail(std::move(trail)), folder(folder) {}
+
   std::string path;
   std::string shown;  // put before a name in messages: "" or "pics/"
+  // When there is one, the folder is reached on it as folder `folder`, never
+  // by `path`.
+  std::shared_ptr<const companion::FolderTrail> trail;
+  std::size_t folder = 0;
 };
+
+// Opens the folder of `request`; an empty descriptor and why when it cannot
+// be opened.
+companion::UniqueFd open_requested(const FolderRequest& request, std::string& why);
 
 // What one picture folder holds, from its listings alone: its pictures in
 // listing order, and the copies each copy folder holds of them.

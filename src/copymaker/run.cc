@@ -1,6 +1,7 @@
 #include "copymaker/run.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "copymaker/picture_work.h"
@@ -22,23 +23,36 @@ std::vector<std::size_t> largest_files_first(const FolderPlan& plan) {
 
 }  // namespace
 
-Run::Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener)
-    : settings_(settings), imaging_(imaging), listener_(listener) {}
-
-void Run::stop() {
-  unfinished_.stop();
-  const std::lock_guard lock(queue_mutex_);
-  queue_changed_.notify_all();
-}
+Run::Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener,
+         std::stop_token stop)
+    : settings_(settings),
+      imaging_(imaging),
+      listener_(listener),
+      stop_(std::move(stop)),
+      unfinished_(stop_) {}
 
 void Run::report(const PictureReport& report) {
   const std::lock_guard lock(listener_mutex_);
   listener_.picture_done(report);
 }
 
-void Run::folder_done(const FolderPlan& plan) {
+void Run::folder_done(std::size_t folder) {
   const std::lock_guard lock(listener_mutex_);
-  listener_.folder_done(plan);
+  listener_.folder_done(folder);
+}
+
+// False when not one worker could be started: the pictures are then done
+// by the caller, one by one. A worker that cannot be started leaves the
+// work to those that were.
+bool Run::start_workers(std::size_t jobs) {
+  for (std::size_t i = 0; i < jobs; ++i) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  return !workers_.empty();
 }
 
 void Run::execute(std::vector<FolderPlan>& plans) {
@@ -49,18 +63,19 @@ void Run::execute(std::vector<FolderPlan>& plans) {
   folders_.clear();
   folders_.resize(plans.size());
   dispatched_ = false;
-  std::vector<std::thread> workers;  // started with the first picture to hand over
+  bool started = false;  // the workers, with the first picture to hand over
+  bool workers = false;
 
   for (std::size_t f = 0; f < plans.size() && !stopped(); ++f) {
     FolderPlan& plan = plans[f];
     if (!plan.problem.empty()) {
-      folder_done(plan);
+      folder_done(f);
       continue;
     }
     auto folder = std::make_unique<ActiveFolder>(plan, settings_, f);
     const bool opened = folder->open(unfinished_, [&] {
       const std::lock_guard lock(listener_mutex_);
-      listener_.waiting(plan);
+      listener_.waiting(f);
     });
     if (!opened) break;
     ActiveFolder* active = folder.get();
@@ -75,7 +90,7 @@ void Run::execute(std::vector<FolderPlan>& plans) {
         const std::lock_guard lock(queue_mutex_);
         folders_[f].reset();
       }
-      folder_done(plan);
+      folder_done(f);
       continue;
     }
     for (const std::size_t p : largest_files_first(plan)) {
@@ -87,11 +102,18 @@ void Run::execute(std::vector<FolderPlan>& plans) {
         finish(*active);
         continue;
       }
-      std::unique_lock lock(queue_mutex_);
-      if (workers.empty()) {
-        for (std::size_t i = 0; i < jobs; ++i) workers.emplace_back([this] { work(); });
+      if (!started) {
+        started = true;
+        workers = start_workers(jobs);
       }
-      queue_changed_.wait(lock, [&] { return queue_.size() < queue_limit || stopped(); });
+      if (!workers) {
+        if (stopped()) break;
+        this->report(work_on_picture(task, imaging_, unfinished_));
+        finish(*active);
+        continue;
+      }
+      std::unique_lock lock(queue_mutex_);
+      queue_changed_.wait(lock, stop_, [&] { return queue_.size() < queue_limit; });
       if (stopped()) break;
       queue_.push_back(std::move(task));
       queue_changed_.notify_all();
@@ -102,7 +124,7 @@ void Run::execute(std::vector<FolderPlan>& plans) {
     dispatched_ = true;
     queue_changed_.notify_all();
   }
-  for (std::thread& worker : workers) worker.join();
+  workers_.clear();  // joins them
   // After a stop, folders whose pictures were not all done are still open.
   for (auto& folder : folders_) {
     if (folder) folder.reset();
@@ -114,11 +136,9 @@ void Run::work() {
     PictureTask task;
     {
       std::unique_lock lock(queue_mutex_);
-      queue_changed_.wait(lock, [&] { return !queue_.empty() || dispatched_ || stopped(); });
-      if (queue_.empty() || stopped()) {
-        if (dispatched_ || stopped()) return;
-        continue;
-      }
+      queue_changed_.wait(lock, stop_, [&] { return !queue_.empty() || dispatched_; });
+      // Woken with nothing to do: all is handed over, or the stop came.
+      if (queue_.empty() || stopped()) return;
       task = std::move(queue_.front());
       queue_.pop_front();
       queue_changed_.notify_all();
@@ -130,13 +150,13 @@ void Run::work() {
 
 void Run::finish(ActiveFolder& folder) {
   if (--folder.remaining > 0) return;
-  FolderPlan& plan = folder.plan();
+  const std::size_t index = folder.index();
   folder.close(unfinished_);
   {
     const std::lock_guard lock(queue_mutex_);
-    folders_[folder.index()].reset();
+    folders_[index].reset();
   }
-  folder_done(plan);
+  folder_done(index);
 }
 
 }  // namespace ombrelta::copymaker

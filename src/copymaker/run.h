@@ -5,6 +5,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "copymaker/active_folder.h"
@@ -17,53 +19,60 @@
 
 namespace ombrelta::copymaker {
 
-// Hears how a run goes. Its calls come one at a time, from any thread.
+// Hears how a run goes. Its calls come one at a time, from any thread;
+// folders are named by their place in the plans.
 class RunListener {
  public:
   virtual ~RunListener() = default;
   // Every picture of the plans once, passed over ones included.
   virtual void picture_done(const PictureReport& report) = 0;
   // Another run holds the folder; this one waits until it is done.
-  virtual void waiting(const FolderPlan& folder) = 0;
+  virtual void waiting(std::size_t folder) = 0;
   // Every planned folder once, after its last picture (at once for a folder
   // whose plan has a problem or that has no pictures): its fact files are
   // written and its lock is given up. Not called for folders a stop left.
-  virtual void folder_done(const FolderPlan& /*folder*/) {}
+  virtual void folder_done(std::size_t /*folder*/) {}
 };
 
 // Makes the copies of planned folders on one pool of `settings.jobs`
 // workers, each working on one picture at a time. The folders are opened in
-// order, only as many at once as keep the workers busy.
+// order, only as many at once as keep the workers busy. A stop of `stop`
+// (from any thread) lets no picture or copy start after it and removes every
+// unfinished file at once.
 class Run {
  public:
-  Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener);
+  Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener,
+      std::stop_token stop = {});
 
   // Returns when every picture is done, or soon after a stop. Folders whose
   // plan has a problem are passed over.
   void execute(std::vector<FolderPlan>& plans);
 
-  // Safe from any thread, a signal-handling one included: no picture or
-  // copy is started after it, and every unfinished file is removed at once.
-  void stop();
-  bool stopped() const { return unfinished_.stopped(); }
+  bool stopped() const { return stop_.stop_requested(); }
 
  private:
   void work();
+  bool start_workers(std::size_t jobs);
   // One picture of the folder is done.
   void finish(ActiveFolder& folder);
   void report(const PictureReport& report);
-  void folder_done(const FolderPlan& plan);
+  void folder_done(std::size_t folder);
 
   const CopySettings& settings_;
   ImagingSource& imaging_;
   RunListener& listener_;
+  std::stop_token stop_;
   UnfinishedFiles unfinished_;
 
+  // Lock order: queue_mutex_ and listener_mutex_ are never held together.
+  // The listener's own locks are taken under listener_mutex_, and may be
+  // held while output is written: the stop takes neither.
   std::mutex queue_mutex_;
-  std::condition_variable queue_changed_;
+  std::condition_variable_any queue_changed_;
   std::deque<PictureTask> queue_;
   bool dispatched_ = false;
   std::vector<std::unique_ptr<ActiveFolder>> folders_;
+  std::vector<std::jthread> workers_;  // none when none could be started
 
   std::mutex listener_mutex_;
 };

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/unfinished_name.h"
+
 namespace ombrelta::copymaker {
 
 namespace {
@@ -16,23 +18,23 @@ constexpr std::size_t kDigits = 16;
 
 std::string name_of(std::uint64_t value) {
   std::string name(kPrefix);
-  for (std::size_t i = 0; i < kDigits; ++i) {
-    name += "0123456789abcdef"[(value >> (4 * (kDigits - 1 - i))) & 0xF];
-  }
+  append_hex(name, static_cast<std::uint32_t>(value >> 32));
+  append_hex(name, static_cast<std::uint32_t>(value));
   return name;
 }
 
 }  // namespace
 
 bool is_unfinished_name(std::string_view name) {
-  if (name.size() != kPrefix.size() + kDigits || !name.starts_with(kPrefix)) return false;
-  return std::all_of(name.begin() + kPrefix.size(), name.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return name.starts_with(kPrefix) && is_hex(name.substr(kPrefix.size()), kDigits);
 }
+
+UnfinishedFiles::UnfinishedFiles(std::stop_token stop)
+    : stop_(std::move(stop)), on_stop_(stop_, [this] { remove_all(); }) {}
 
 companion::UniqueFd UnfinishedFiles::create(int dir, std::string& name) {
   const std::lock_guard lock(mutex_);
-  if (stopped_) {
+  if (stopped()) {
     errno = ECANCELED;
     return companion::UniqueFd();
   }
@@ -51,7 +53,7 @@ companion::UniqueFd UnfinishedFiles::create(int dir, std::string& name) {
 
 bool UnfinishedFiles::finish(int dir, const std::string& name, std::string_view final_name) {
   const std::lock_guard lock(mutex_);
-  if (stopped_) {
+  if (stopped()) {
     errno = ECANCELED;
     return false;
   }
@@ -65,21 +67,17 @@ bool UnfinishedFiles::finish(int dir, const std::string& name, std::string_view 
 
 void UnfinishedFiles::abandon(int dir, const std::string& name) {
   const std::lock_guard lock(mutex_);
-  if (stopped_) return;  // removed by the stop
+  if (stopped()) return;  // removed by the stop
   unlinkat(dir, name.c_str(), 0);
   forget(dir, name);
 }
 
-void UnfinishedFiles::stop() {
+// On the stop: a file made before it is removed here, one made after it
+// is never made (create() looks at the stop under the same lock).
+void UnfinishedFiles::remove_all() {
   const std::lock_guard lock(mutex_);
-  stopped_ = true;
   for (const Open& file : open_) unlinkat(file.dir, file.name.c_str(), 0);
   open_.clear();
-}
-
-bool UnfinishedFiles::stopped() const {
-  const std::lock_guard lock(mutex_);
-  return stopped_;
 }
 
 void UnfinishedFiles::forget(int dir, const std::string& name) {

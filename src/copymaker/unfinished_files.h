@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <random>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +19,13 @@ namespace ombrelta::copymaker {
 bool is_unfinished_name(std::string_view name);
 
 // The files being written under a temporary name, each renamed over its
-// final name when complete. A stop removes every unfinished one at once and
-// lets no new one start or finish, so that a run stopped by a signal leaves
-// nothing half written.
+// final name when complete. The stop removes every unfinished one at once
+// and lets no new one start or finish, so that a run stopped by a signal
+// leaves nothing half written.
 class UnfinishedFiles {
  public:
+  explicit UnfinishedFiles(std::stop_token stop = {});
+
   // A new empty file in the folder `dir`, its name in `name`; an empty
   // descriptor (errno set, ECANCELED after a stop) when it cannot be made.
   // `dir` stays open until the file is finished or abandoned.
@@ -33,9 +37,7 @@ class UnfinishedFiles {
   // Removes a file that will not be finished.
   void abandon(int dir, const std::string& name);
 
-  // Safe from any thread.
-  void stop();
-  bool stopped() const;
+  bool stopped() const { return stop_.stop_requested(); }
 
  private:
   struct Open {
@@ -43,11 +45,14 @@ class UnfinishedFiles {
     std::string name;
   };
   void forget(int dir, const std::string& name);
+  void remove_all();
 
-  mutable std::mutex mutex_;
-  bool stopped_ = false;
+  // Taken alone: only files are made, renamed and removed under it.
+  std::mutex mutex_;
   std::vector<Open> open_;
   std::mt19937_64 random_{std::random_device{}()};  // for new names
+  std::stop_token stop_;
+  std::stop_callback<std::function<void()>> on_stop_;  // last: it uses the others
 };
 
 // Removes the unfinished files that a run killed outright left in the folder

@@ -9,8 +9,6 @@ namespace ombrelta::stop_signals {
 
 namespace {
 
-constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
-
 void remove_unfinished_and_stop(int signal_number) {
   const int saved = errno;
   for (Slot& slot : unfinished_slots) {

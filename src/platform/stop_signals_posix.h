@@ -2,9 +2,14 @@
 
 #include <signal.h>
 
+#include <array>
+
 #include "platform/unfinished_slots.h"
 
 namespace ombrelta::stop_signals {
+
+// The signals that stop a run.
+inline constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 // SIGINT, SIGTERM and SIGHUP end the run as they always did (by the signal's
 // default action), but first remove the pages being written, so that a

@@ -9,17 +9,17 @@ namespace {
 constexpr std::string_view kPrefix = ".ombrelta-page-";
 constexpr std::size_t kDigits = 8;
 
+}  // namespace
+
 void append_hex(std::string& out, std::uint32_t value) {
   for (int shift = 28; shift >= 0; shift -= 4) out += "0123456789abcdef"[(value >> shift) & 0xf];
 }
 
-bool is_hex(std::string_view digits) {
-  return digits.size() == kDigits && std::all_of(digits.begin(), digits.end(), [](char c) {
+bool is_hex(std::string_view digits, std::size_t count) {
+  return digits.size() == count && std::all_of(digits.begin(), digits.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
 }
-
-}  // namespace
 
 std::string unfinished_name(std::uint32_t process, std::uint32_t serial) {
   std::string name(kPrefix);
@@ -32,8 +32,8 @@ std::string unfinished_name(std::uint32_t process, std::uint32_t serial) {
 bool is_unfinished_name(std::string_view name) {
   if (name.size() != kPrefix.size() + 2 * kDigits + 1 || !name.starts_with(kPrefix)) return false;
   name.remove_prefix(kPrefix.size());
-  return is_hex(name.substr(0, kDigits)) && name[kDigits] == '-' &&
-         is_hex(name.substr(kDigits + 1));
+  return is_hex(name.substr(0, kDigits), kDigits) && name[kDigits] == '-' &&
+         is_hex(name.substr(kDigits + 1), kDigits);
 }
 
 }  // namespace ombrelta

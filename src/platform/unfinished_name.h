@@ -34,5 +34,10 @@ std::string make_unfinished(std::uint32_t process, std::uint32_t& serial, Make m
 // What a run says on the error stream, and only there, when it waits for
 // another run in its folder to end (the console shows what it always did).
 inline constexpr std::string_view kWaitingLine = "Waiting for another run in this folder to end";
+// Appends `value` to `out` as eight lower-case hex digits.
+void append_hex(std::string& out, std::uint32_t value);
+
+// True when `digits` are `count` lower-case hex digits.
+bool is_hex(std::string_view digits, std::size_t count);
 
 }  // namespace ombrelta

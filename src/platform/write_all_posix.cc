@@ -11,14 +11,21 @@
 
 namespace ombrelta {
 
-void write_all(int fd, std::string_view bytes, std::string_view subject) {
+int write_all_or_error(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t done = ::write(fd, bytes.data(), bytes.size());
     if (done < 0 && errno == EINTR) continue;
-    if (done < 0) fail(windows_error(errno, Doing::kWriting), subject);
-    if (done == 0) fail(error::kWriteFault, subject);  // would otherwise loop for ever
+    if (done < 0) return errno;
+    if (done == 0) return kWroteNothing;
     bytes.remove_prefix(static_cast<std::size_t>(done));
   }
+  return 0;
+}
+
+void write_all(int fd, std::string_view bytes, std::string_view subject) {
+  const int error = write_all_or_error(fd, bytes);
+  if (error == kWroteNothing) fail(error::kWriteFault, subject);
+  if (error != 0) fail(windows_error(error, Doing::kWriting), subject);
 }
 
 void write_line(int fd, std::string_view text, std::string_view subject) {

@@ -1,18 +1,12 @@
 #include "progress/write_text.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/write_all_posix.h"
 
 namespace ombrelta::progress {
 
 void write_text(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // A failed write is passed over: the work matters more than the messages.
+  write_all_or_error(fd, text);
 }
 
 }  // namespace ombrelta::progress

@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "companion/files.h"
+#include "companion/program.h"
 
 extern char** environ;
 
@@ -63,16 +64,18 @@ int spawn(const std::string& path, int dir, int out, const sigset_t& mask, pid_t
 
 }  // namespace
 
-IndexProgram::IndexProgram(std::string path, const sigset_t& signal_mask)
-    : path_(std::move(path)), signal_mask_(signal_mask) {}
+IndexProgram::IndexProgram(std::string path, const sigset_t& signal_mask,
+                           const companion::Stop& stop)
+    : path_(std::move(path)),
+      signal_mask_(signal_mask),
+      stop_(stop.source.get_token()),
+      on_stop_(stop_, [this, &stop] {
+        const int signal = stop.signal;
+        this->stop(signal != 0 ? signal : SIGTERM);
+      }) {}
 
-IndexRunResult IndexProgram::run_in(const std::string& folder) {
+IndexRunResult IndexProgram::run_in(int dir) {
   IndexRunResult result;
-  const companion::UniqueFd dir = companion::open_folder(folder);
-  if (!dir) {
-    result.start_error = companion::error_text(errno);
-    return result;
-  }
   const companion::UniqueFd out(memfd_create("ombrelta-console", MFD_CLOEXEC));
   if (!out) {
     result.start_error = companion::error_text(errno);
@@ -82,11 +85,11 @@ IndexRunResult IndexProgram::run_in(const std::string& folder) {
   {
     // Started under the lock: a stop either comes first, or finds it.
     const std::lock_guard lock(mutex_);
-    if (stopped_) {
+    if (stop_.stop_requested()) {
       result.start_error = "stopped";
       return result;
     }
-    if (const int error = spawn(path_, dir.get(), out.get(), signal_mask_, pid); error != 0) {
+    if (const int error = spawn(path_, dir, out.get(), signal_mask_, pid); error != 0) {
       result.start_error = companion::error_text(error);
       return result;
     }
@@ -94,26 +97,34 @@ IndexRunResult IndexProgram::run_in(const std::string& folder) {
   }
   // Waited for without reaping it first: until it is forgotten, its
   // number names no other process that a stop could signal.
+  // A failed wait is a failed run, never a success: its end is not known.
   siginfo_t info{};
-  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  int waited = 0;
+  while ((waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT)) < 0 &&
+         errno == EINTR) {
   }
+  const int wait_error = waited < 0 ? errno : 0;
   {
     const std::lock_guard lock(mutex_);
     running_.erase(pid);
   }
   ended_.notify_all();
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  int reaped = 0;
+  while ((reaped = waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
+  }
+  result.console = read_all(out.get());
+  if (wait_error != 0 || reaped < 0) {
+    result.wait_error = companion::error_text(wait_error != 0 ? wait_error : errno);
+    return result;
   }
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  result.console = read_all(out.get());
   return result;
 }
 
 void IndexProgram::stop(int signal) {
   const std::lock_guard lock(mutex_);
-  stopped_ = true;
   for (const pid_t pid : running_) kill(pid, signal);
 }
 
@@ -131,11 +142,7 @@ std::string IndexProgram::absolute(const std::string& path) {
 }
 
 std::string IndexProgram::beside_this_program() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "ombrelta";
-  const std::string program(path, static_cast<std::size_t>(n));
-  return program.substr(0, program.rfind('/') + 1) + "ombrelta";
+  return companion::program_folder() + "/ombrelta";
 }
 
 std::string IndexProgram::check(const std::string& path) {

@@ -4,9 +4,13 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <string>
+
+#include "companion/stop.h"
 
 namespace ombrelta::site {
 
@@ -17,21 +21,23 @@ struct IndexRunResult {
   int signal = 0;   // the signal that ended it
   std::string console;
   std::string start_error;  // why it could not be started
+  std::string wait_error;   // why its end could not be seen
   bool ok() const { return status == 0; }
 };
 
 // The index program, run as a program in gallery folders: standard input
 // from /dev/null, so that the wait for Enter after case warnings returns at
-// once. Runs started from any thread; stop() passes a signal on to every run
-// going on and lets no new one start.
+// once. Runs started from any thread; the stop of `stop` passes its signal
+// (SIGTERM when none came) on to every run going on and lets no new one
+// start.
 class IndexProgram {
  public:
   // `signal_mask`: the signals the runs start with blocked (those of this
   // program before it blocked its stop signals).
-  IndexProgram(std::string path, const sigset_t& signal_mask);
+  IndexProgram(std::string path, const sigset_t& signal_mask, const companion::Stop& stop);
 
-  IndexRunResult run_in(const std::string& folder);
-  void stop(int signal);
+  // Runs it in the folder open as `dir`.
+  IndexRunResult run_in(int dir);
   // Waits up to `seconds` for the runs going on to end; false when some
   // still run.
   bool wait_for_runs(double seconds);
@@ -44,12 +50,16 @@ class IndexProgram {
   static std::string check(const std::string& path);
 
  private:
+  void stop(int signal);
+
   std::string path_;
   sigset_t signal_mask_;
+  std::stop_token stop_;
+  // Taken alone: runs are started and signalled under it, nothing printed.
   std::mutex mutex_;
   std::condition_variable ended_;
   std::set<pid_t> running_;
-  bool stopped_ = false;
+  std::stop_callback<std::function<void()>> on_stop_;  // last: it uses the others
 };
 
 }  // namespace ombrelta::site

@@ -4,10 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <string_view>
-
-#include "companion/memory.h"
+#include "companion/program.h"
 #include "companion/signal_stop.h"
+#include "companion/stop.h"
 #include "copymaker/imaging_module.h"
 #include "copymaker/plan.h"
 #include "progress/stopwatch.h"
@@ -31,7 +30,8 @@ std::vector<copymaker::FolderPlan> plan_copies(const site::Tree& tree,
   std::vector<copymaker::FolderPlan> plans;
   for (const site::Gallery& gallery : tree.galleries) {
     const std::string shown = gallery.shown == "." ? "" : gallery.shown + "/";
-    plans.push_back(copymaker::plan_folder({gallery.path, shown}, sizes));
+    plans.push_back(
+        copymaker::plan_folder({gallery.path, shown, tree.trail, gallery.folder}, sizes));
   }
   return plans;
 }
@@ -46,17 +46,14 @@ std::vector<std::string> copy_folders(const std::vector<copymaker::CopySize>& si
 
 int main(int argc, char** argv) {
   const progress::Stopwatch stopwatch;
-  companion::give_back_large_buffers();
-  signal(SIGPIPE, SIG_IGN);
+  companion::start_program();
   // The index runs start with the signals this program had blocked, not
   // with those its signal thread takes over.
   sigset_t start_mask;
   pthread_sigmask(SIG_BLOCK, nullptr, &start_mask);
 
   const site::ParsedOptions parsed = site::parse_options(argc, argv);
-  write_text(STDOUT_FILENO, parsed.out);
-  write_text(STDERR_FILENO, parsed.err);
-  if (!parsed.options) return parsed.exit_status;
+  if (const auto status = companion::early_exit(parsed)) return *status;
   const site::Options& options = *parsed.options;
 
   const std::string program = site::IndexProgram::absolute(
@@ -69,21 +66,21 @@ int main(int argc, char** argv) {
     }
   }
 
-  companion::SignalStop signals;  // before any other thread
+  companion::Stop stop;
+  companion::SignalStop signals(stop, "ombrelta-site");  // before any other thread
 
   const site::Tree tree = site::walk_tree(options.root, copy_folders(options.settings.sizes));
   std::vector<copymaker::FolderPlan> plans;
   if (options.copies) plans = plan_copies(tree, options.settings.sizes);
   site::Reporter report(tree, plans, options.settings.dry_run, options.quiet,
-                        progress::standard_streams(stopwatch));
+                        progress::standard_streams(stopwatch), stop.source.get_token());
   report.walk_problems();
   copymaker::ImagingModule imaging(copymaker::imaging_module_path());
-  site::IndexProgram index(program, start_mask);
-  site::SiteRun run(tree, plans, options.settings, imaging, index, report);
-  signals.stoppable([&] { run.execute(); },
-                    [&](int signal) {
-                      run.stop(signal);
-                      report.stopped(signal);
-                    });
+  site::IndexProgram index(program, start_mask, stop);
+  site::SiteRun run(tree, plans, options.settings, imaging, index, report, stop.source.get_token());
+  // The index runs remove their unfinished pages on the signal: a moment
+  // for them before this program ends.
+  signals.stoppable([&] { run.execute(); }, [&](int) { index.wait_for_runs(5.0); },
+                    [&](int signal) { report.stopped(signal); });
   return report.finish();
 }

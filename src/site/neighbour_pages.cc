@@ -1,31 +1,58 @@
 #include "site/neighbour_pages.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
+#include "companion/files.h"
 #include "pages/describe.h"
 #include "platform/file_error.h"
-#include "platform/posix_platform_posix.h"
 #include "text/text_input.h"
 
 namespace ombrelta::site {
 
-PageState page_state(const std::string& folder) {
+namespace {
+
+// The page, read where it was opened.
+class HeldPage final : public ByteSource {
+ public:
+  explicit HeldPage(companion::UniqueFd fd) : fd_(std::move(fd)) {}
+
+  std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t n) override {
+    for (;;) {
+      const ssize_t got = pread(fd_.get(), buffer, n, static_cast<off_t>(offset));
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw FileError{error::kReadFault, "index.html"};
+    }
+  }
+
+ private:
+  companion::UniqueFd fd_;
+};
+
+}  // namespace
+
+PageState page_state(int dir) {
   PageState state;
-  const std::string path = folder + "/index.html";
+  // Non-blocking, so that a FIFO cannot hold the run. A link or a folder
+  // there is a page of no title yet: the index run in that folder puts a
+  // page of its own in its place.
+  companion::UniqueFd fd(
+      openat(dir, "index.html", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) {
+    state.exists = errno != ENOENT && errno != ENOTDIR;
+    return state;
+  }
+  state.exists = true;
   struct stat st {};
-  state.exists = lstat(path.c_str(), &st) == 0;
-  // A link or a folder there is a page of no title yet: the index run in
-  // that folder puts a page of its own in its place.
-  if (!state.exists || !S_ISREG(st.st_mode)) return state;
-  // The title as the index program reads it for its table: opened by its
-  // own rules for texts, read by its own title search.
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return state;
+  // The title as the index program reads it for its table, by its own
+  // title search.
   try {
-    PosixPlatform os;
-    std::unique_ptr<ByteSource> source = os.open_text(path);
-    if (!source) return state;
-    TextInput input(std::move(source));
+    TextInput input(std::make_unique<HeldPage>(std::move(fd)));
     NameText S, TITLE2;
     title_extraction(input, S, TITLE2);
     state.title = TITLE2.str();
@@ -33,12 +60,6 @@ PageState page_state(const std::string& folder) {
     state.title.clear();
   }
   return state;
-}
-
-std::vector<PageState> page_states(const std::vector<std::string>& folders) {
-  std::vector<PageState> states;
-  for (const std::string& folder : folders) states.push_back(page_state(folder));
-  return states;
 }
 
 }  // namespace ombrelta::site

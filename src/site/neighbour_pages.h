@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace ombrelta::site {
 
@@ -13,10 +12,7 @@ struct PageState {
   friend bool operator==(const PageState&, const PageState&) = default;
 };
 
-// The index page of the gallery folder `folder` as it is now.
-PageState page_state(const std::string& folder);
-
-// The index pages of the folders `folders`, in their order.
-std::vector<PageState> page_states(const std::vector<std::string>& folders);
+// The index page of the gallery folder open as `dir`, as it is now.
+PageState page_state(int dir);
 
 }  // namespace ombrelta::site

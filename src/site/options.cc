@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include "companion/command_line.h"
-#include "companion/processors.h"
 #include "copymaker/copy_options.h"
 
 namespace ombrelta::site {
@@ -37,14 +36,11 @@ const char* const kFooter =
 
 ParsedOptions parse_options(int argc, const char* const* argv) {
   Options options;
-  options.settings.jobs = companion::processor_count();
   copymaker::CopyOptions copy_options;
   bool no_copies = false;
 
   CLI::App app(kDescription, "ombrelta-site");
-  app.footer(kFooter);
-  app.get_formatter()->column_width(24);
-  app.set_version_flag("--version", "ombrelta-site " OMBRELTA_VERSION);
+  companion::describe_program(app, kFooter, "ombrelta-site " OMBRELTA_VERSION);
   app.add_option("ROOT", options.root, "The folder of the tree (default: the current folder)")
       ->type_name("");
   copy_options.add_to(app, options.settings);
@@ -53,15 +49,10 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
                  "The index program to run (default: the ombrelta installed\n"
                  "beside this program)")
       ->type_name("PATH");
-  app.add_flag("--dry-run", options.settings.dry_run,
-               "Only list the galleries and the copies that would be made");
-  app.add_option("-j,--jobs", options.settings.jobs,
-                 "Galleries and pictures at once (default: the number of\n"
-                 "processors, " +
-                     std::to_string(options.settings.jobs) + ")")
-      ->type_name("N")
-      ->check(companion::quiet_range(1, 1024));
-  app.add_flag("-q,--quiet", options.quiet, "No progress line, notes or summary: failures only");
+  companion::add_run_options(app, options.settings.dry_run, options.settings.jobs, options.quiet,
+                             "Only list the galleries and the copies that would be made",
+                             "Galleries and pictures at once (default: the number of\n"
+                             "processors, ");
 
   if (auto early = companion::parse_command_line(app, argc, argv)) return *early;
   std::string error = copy_options.finish(options.settings);

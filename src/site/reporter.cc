@@ -1,9 +1,8 @@
 #include "site/reporter.h"
 
-#include <string.h>
-
 #include <algorithm>
 
+#include "companion/signal_name.h"
 #include "platform/platform.h"
 #include "site/run_output.h"
 
@@ -14,21 +13,17 @@ namespace {
 using copymaker::OutputLine;
 using Stream = OutputLine::Stream;
 
-std::string signal_name(int signal) {
-  const char* name = sigabbrev_np(signal);
-  return std::string("SIG") + (name ? name : std::to_string(signal));
-}
-
 }  // namespace
 
 Reporter::Reporter(const Tree& tree, const std::vector<copymaker::FolderPlan>& plans, bool dry_run,
-                   bool quiet, progress::Streams streams)
+                   bool quiet, progress::Streams streams, std::stop_token stop)
     : tree_(tree),
       plans_(plans),
       quiet_(quiet),
       streams_(std::move(streams)),
       display_(streams_.err_is_terminal && !quiet, streams_.err, streams_.clock),
-      pending_(tree.galleries.size()) {
+      pending_(tree.galleries.size()),
+      stop_(std::move(stop)) {
   counts_.total = tree.galleries.size();
   counts_.pictures.dry_run = dry_run;
   for (const copymaker::FolderPlan& plan : plans_) {
@@ -65,10 +60,9 @@ void Reporter::picture_done(const copymaker::PictureReport& report) {
   display_.show([&](double s) { return progress::gallery_progress_line(counts_, s); }, false);
 }
 
-void Reporter::copies_waiting(const copymaker::FolderPlan& plan) {
+void Reporter::copies_waiting(std::size_t g) {
   const std::lock_guard lock(mutex_);
   if (!quiet_) {
-    const std::size_t g = static_cast<std::size_t>(&plan - plans_.data());
     print({Stream::kErr, console_safe(tree_.galleries[g].shown) +
                              ": waiting for another run in this folder to end"});
   }
@@ -79,8 +73,10 @@ std::vector<OutputLine> Reporter::index_lines(std::size_t g, const IndexRunResul
   std::vector<std::string> said = output.lines;
   if (!run.start_error.empty()) {
     said.push_back("the index program could not be started: " + run.start_error);
+  } else if (!run.wait_error.empty()) {
+    said.push_back("the end of the index program could not be seen: " + run.wait_error);
   } else if (run.signal != 0) {
-    said.push_back("the index program was ended by " + signal_name(run.signal));
+    said.push_back("the index program was ended by " + companion::signal_name(run.signal));
   } else if (!run.ok() && said.empty()) {
     said.push_back("the index program ended with status " + std::to_string(run.status));
   }
@@ -118,7 +114,7 @@ void Reporter::gallery_done(std::size_t g, const IndexRunResult* run) {
 
 // Prints the galleries done, in walk order, up to the first one not done.
 void Reporter::print_ready() {
-  if (stopped_) return;
+  if (stop_.stop_requested()) return;
   for (; next_ < pending_.size() && pending_[next_].done; ++next_) {
     Pending& pending = pending_[next_];
     if (counts_.pictures.dry_run) {
@@ -138,8 +134,7 @@ void Reporter::print_ready() {
 
 void Reporter::stopped(int signal) {
   const std::lock_guard lock(mutex_);
-  stopped_ = true;
-  print({Stream::kErr, "ombrelta-site: stopped by " + signal_name(signal) +
+  print({Stream::kErr, "ombrelta-site: stopped by " + companion::signal_name(signal) +
                            ", unfinished pages and copies removed"});
 }
 

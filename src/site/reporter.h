@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,13 +28,14 @@ namespace ombrelta::site {
 class Reporter {
  public:
   // `plans`: one per gallery, or none when no copies are made.
+  // After a stop of `stop`, no gallery's lines are printed any more.
   Reporter(const Tree& tree, const std::vector<copymaker::FolderPlan>& plans, bool dry_run,
-           bool quiet, progress::Streams streams);
+           bool quiet, progress::Streams streams, std::stop_token stop = {});
 
   // Names the folders the walk could not look into. Call it before the run.
   void walk_problems();
   void picture_done(const copymaker::PictureReport& report);
-  void copies_waiting(const copymaker::FolderPlan& plan);
+  void copies_waiting(std::size_t gallery);
   // The gallery is done; `run` is its last index run, none in a dry run.
   void gallery_done(std::size_t gallery, const IndexRunResult* run);
   // After a stop by `signal`.
@@ -62,7 +64,9 @@ class Reporter {
   bool failed_folder_ = false;
   std::vector<Pending> pending_;
   std::size_t next_ = 0;  // the next gallery to print
-  bool stopped_ = false;
+  std::stop_token stop_;
+  // Held while output is written, which may block: taken after the copy
+  // maker's listener lock, never by the stop itself.
   std::mutex mutex_;
 };
 

@@ -36,25 +36,21 @@ void Schedule::copies_done(std::size_t g) {
 }
 
 std::optional<Schedule::Job> Schedule::next() {
-  if (stopped_) return std::nullopt;
   if (!second_ready_.empty()) {
     const std::size_t g = *second_ready_.begin();
     second_ready_.erase(second_ready_.begin());
-    ++running_;
     return Job{g, Pass::kSecond};
   }
   if (!first_ready_.empty()) {
     const std::size_t g = first_ready_.begin()->second;
     first_ready_.erase(first_ready_.begin());
     state_[g].first_started = true;
-    ++running_;
     return Job{g, Pass::kFirst};
   }
   return std::nullopt;
 }
 
 void Schedule::finished(const Job& job, bool ok) {
-  --running_;
   const std::size_t g = job.gallery;
   State& s = state_[g];
   if (job.pass == Pass::kFirst) {
@@ -74,12 +70,6 @@ void Schedule::finished(const Job& job, bool ok) {
     s.done = true;
     ++done_count_;
   }
-}
-
-void Schedule::stop() { stopped_ = true; }
-
-bool Schedule::all_done() const {
-  return done_count_ == state_.size() || (stopped_ && running_ == 0);
 }
 
 std::vector<std::size_t> Schedule::neighbours(std::size_t g) const {

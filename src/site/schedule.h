@@ -41,13 +41,12 @@ class Schedule {
   // A job ended; `ok` false when the run failed (a failed first run gets
   // no second pass).
   void finished(const Job& job, bool ok);
-  // No new job starts after it.
-  void stop();
-
+  // True while a job is ready to start.
+  bool ready() const { return !first_ready_.empty() || !second_ready_.empty(); }
   // True once nothing more will be done for the gallery.
   bool done(std::size_t gallery) const { return state_[gallery].done; }
-  // True once every gallery is done, or after a stop once no job runs.
-  bool all_done() const;
+  // True once every gallery is done.
+  bool all_done() const { return done_count_ == state_.size(); }
   // The galleries whose pages the gallery's table lists: its parent, then
   // the galleries it lists.
   std::vector<std::size_t> neighbours(std::size_t gallery) const;
@@ -70,9 +69,7 @@ class Schedule {
   std::vector<State> state_;
   std::set<std::size_t> second_ready_;                         // by walk order
   std::set<std::pair<std::size_t, std::size_t>> first_ready_;  // by depth, then walk order
-  std::size_t running_ = 0;
   std::size_t done_count_ = 0;
-  bool stopped_ = false;
 };
 
 }  // namespace ombrelta::site

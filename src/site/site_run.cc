@@ -1,6 +1,7 @@
 #include "site/site_run.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 namespace ombrelta::site {
@@ -19,13 +20,14 @@ std::vector<GalleryLinks> links_of(const Tree& tree) {
 
 SiteRun::SiteRun(const Tree& tree, std::vector<copymaker::FolderPlan>& plans,
                  const copymaker::CopySettings& settings, copymaker::ImagingSource& imaging,
-                 IndexProgram& index, Reporter& reporter)
+                 IndexProgram& index, Reporter& reporter, std::stop_token stop)
     : tree_(tree),
       plans_(plans),
       settings_(settings),
       imaging_(imaging),
       index_(index),
       reporter_(reporter),
+      stop_(std::move(stop)),
       schedule_(links_of(tree)),
       before_(tree.galleries.size()),
       results_(tree.galleries.size()) {}
@@ -34,100 +36,92 @@ void SiteRun::picture_done(const copymaker::PictureReport& report) {
   reporter_.picture_done(report);
 }
 
-void SiteRun::waiting(const copymaker::FolderPlan& folder) { reporter_.copies_waiting(folder); }
+void SiteRun::waiting(std::size_t g) { reporter_.copies_waiting(g); }
 
-void SiteRun::folder_done(const copymaker::FolderPlan& folder) {
-  const std::size_t g = static_cast<std::size_t>(&folder - plans_.data());
+void SiteRun::folder_done(std::size_t g) {
   const std::lock_guard lock(mutex_);
   schedule_.copies_done(g);
   changed_.notify_all();
 }
 
 void SiteRun::execute() {
-  std::thread copier;
-  copymaker::Run copies(settings_, imaging_, *this);
+  copymaker::Run copies(settings_, imaging_, *this, stop_);
+  std::jthread copier;
   if (plans_.empty()) {
     const std::lock_guard lock(mutex_);
     for (std::size_t g = 0; g < tree_.galleries.size(); ++g) schedule_.copies_done(g);
   } else {
-    {
-      const std::lock_guard lock(mutex_);
-      if (stopped_) return;
-      copies_ = &copies;
+    try {
+      copier = std::jthread([&] { copies.execute(plans_); });
+    } catch (const std::system_error&) {
+      // No thread for the copies: they are made first, here.
+      copies.execute(plans_);
     }
-    copier = std::thread([&] { copies.execute(plans_); });
   }
   // The index runs wait for other programs, not for the processors: as many
-  // as the jobs, beside the copy maker's workers.
+  // as the jobs, beside the copy maker's workers. When not one can be
+  // started, they run here.
   const std::size_t jobs = static_cast<std::size_t>(std::max(1, settings_.jobs));
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < std::min(jobs, tree_.galleries.size()); ++i) {
-    workers.emplace_back([this] { work(); });
+  std::vector<std::jthread> workers;
+  try {
+    for (std::size_t i = 0; i < std::min(jobs, tree_.galleries.size()); ++i) {
+      workers.emplace_back([this] { work(); });
+    }
+  } catch (const std::system_error&) {
+    if (workers.empty()) work();
   }
-  for (std::thread& worker : workers) worker.join();
-  if (copier.joinable()) copier.join();
-  const std::lock_guard lock(mutex_);
-  copies_ = nullptr;
 }
 
-void SiteRun::stop(int signal) {
-  {
-    const std::lock_guard lock(mutex_);
-    stopped_ = true;
-    schedule_.stop();
-    if (copies_ != nullptr) copies_->stop();
-    changed_.notify_all();
+std::optional<Schedule::Job> SiteRun::next_job() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stop_.stop_requested() || schedule_.all_done()) return std::nullopt;
+    if (std::optional<Schedule::Job> job = schedule_.next()) return job;
+    changed_.wait(lock, stop_, [&] { return schedule_.ready() || schedule_.all_done(); });
   }
-  index_.stop(signal);
-  // The index runs remove their unfinished pages on the signal: a moment
-  // for them before this program ends.
-  index_.wait_for_runs(5.0);
 }
 
 void SiteRun::work() {
-  for (;;) {
-    Schedule::Job job{};
-    {
-      std::unique_lock lock(mutex_);
-      std::optional<Schedule::Job> next;
-      changed_.wait(lock, [&] {
-        next = schedule_.next();
-        return next || schedule_.all_done() || stopped_;
-      });
-      if (!next) return;
-      job = *next;
-    }
-    run_job(job);
-  }
+  while (const std::optional<Schedule::Job> job = next_job()) run_job(*job);
 }
 
-std::vector<std::string> SiteRun::neighbour_folders(std::size_t g) const {
-  std::vector<std::string> folders;
-  for (const std::size_t n : schedule_.neighbours(g)) folders.push_back(tree_.galleries[n].path);
-  return folders;
+std::vector<PageState> SiteRun::page_states(const std::vector<std::size_t>& galleries) const {
+  std::vector<PageState> states;
+  for (const std::size_t n : galleries) {
+    std::string why;
+    const companion::UniqueFd dir = tree_.trail->open(tree_.galleries[n].folder, why);
+    states.push_back(dir ? page_state(dir.get()) : PageState{});
+  }
+  return states;
+}
+
+IndexRunResult SiteRun::index_run(std::size_t g) {
+  IndexRunResult result;
+  const companion::UniqueFd dir = tree_.trail->open(tree_.galleries[g].folder, result.start_error);
+  if (!dir) return result;
+  return index_.run_in(dir.get());
 }
 
 void SiteRun::run_job(const Schedule::Job& job) {
   const std::size_t g = job.gallery;
-  std::vector<std::string> neighbours;
+  std::vector<std::size_t> neighbours;
   {
     const std::lock_guard lock(mutex_);
-    neighbours = neighbour_folders(g);
+    neighbours = schedule_.neighbours(g);
   }
-  const std::string& folder = tree_.galleries[g].path;
   if (settings_.dry_run) {
     results_[g].status = 0;
   } else if (job.pass == Schedule::Pass::kFirst) {
     before_[g] = page_states(neighbours);
-    results_[g] = index_.run_in(folder);
+    results_[g] = index_run(g);
   } else if (page_states(neighbours) != before_[g]) {
     // A neighbour's page appeared or changed its title since the first run.
-    results_[g] = index_.run_in(folder);
+    results_[g] = index_run(g);
   }
   bool done = false;
   {
     const std::lock_guard lock(mutex_);
-    if (stopped_) return;
+    if (stop_.stop_requested()) return;
     schedule_.finished(job, results_[g].ok());
     done = schedule_.done(g);
     changed_.notify_all();

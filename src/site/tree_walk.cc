@@ -19,6 +19,7 @@ using companion::UniqueFd;
 
 struct Walk {
   const std::vector<std::string>& passed_over;
+  companion::FolderTrail& trail;
   Tree tree;
   std::set<std::pair<dev_t, ino_t>> seen;  // a folder mounted inside itself is walked once
 };
@@ -33,16 +34,16 @@ bool holds_index_text(int dir) {
   return fstatat(dir, "index.txt", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-// Walks the open folder `dir`; `gallery` is the gallery of the folder above
-// when that folder is one, `listed` whether it lists this one.
-void walk_folder(Walk& walk, int dir, const std::string& path, const std::string& shown,
-                 std::size_t depth, std::optional<std::size_t> above, bool listed) {
-  struct stat st {};
-  if (fstat(dir, &st) != 0 || !walk.seen.emplace(st.st_dev, st.st_ino).second) return;
+// Walks the open folder `dir`, number `folder` on the trail; `above` is the
+// gallery of the folder above when that folder is one, `listed` whether it
+// lists this one.
+void walk_folder(Walk& walk, int dir, std::size_t folder, const std::string& path,
+                 const std::string& shown, std::size_t depth, std::optional<std::size_t> above,
+                 bool listed) {
   std::optional<std::size_t> here;
   if (holds_index_text(dir)) {
     here = walk.tree.galleries.size();
-    walk.tree.galleries.push_back(Gallery{path, shown, depth, above, above && listed});
+    walk.tree.galleries.push_back(Gallery{path, shown, depth, above, above && listed, folder});
   }
   std::vector<std::string> names;
   if (!companion::list_names(dir, names)) {
@@ -62,27 +63,35 @@ void walk_folder(Walk& walk, int dir, const std::string& path, const std::string
     }
     const std::string sub_shown = shown == "." ? name : joined(shown, name);
     const companion::UniqueFd sub = companion::open_subfolder(dir, name);
-    if (!sub) {
+    struct stat st {};
+    if (!sub || fstat(sub.get(), &st) != 0) {
       walk.tree.problems.push_back({sub_shown, companion::error_text(errno)});
       continue;
     }
-    walk_folder(walk, sub.get(), joined(path, name), sub_shown, depth + 1, here,
-                (entry.st_mode & S_IWUSR) != 0);
+    if (!walk.seen.emplace(st.st_dev, st.st_ino).second) continue;
+    walk_folder(walk, sub.get(), walk.trail.add(folder, name, st), joined(path, name), sub_shown,
+                depth + 1, here, (entry.st_mode & S_IWUSR) != 0);
   }
 }
 
 }  // namespace
 
 Tree walk_tree(const std::string& root, const std::vector<std::string>& passed_over) {
-  Walk walk{passed_over, {}, {}};
   const std::string path = root.empty() ? "." : root;
   const std::string shown = root.empty() ? "." : root;
-  const companion::UniqueFd dir = companion::open_folder(path);
-  if (!dir) {
-    walk.tree.problems.push_back({shown, companion::error_text(errno)});
-    return walk.tree;
+  companion::UniqueFd dir = companion::open_folder(path);
+  struct stat st {};
+  if (!dir || fstat(dir.get(), &st) != 0) {
+    Tree tree;
+    tree.problems.push_back({shown, companion::error_text(errno)});
+    return tree;
   }
-  walk_folder(walk, dir.get(), path, shown, 0, std::nullopt, false);
+  const int held = dir.get();
+  auto trail = std::make_shared<companion::FolderTrail>(std::move(dir), st);
+  Walk walk{passed_over, *trail, {}, {}};
+  walk.seen.emplace(st.st_dev, st.st_ino);
+  walk_folder(walk, held, companion::FolderTrail::kStart, path, shown, 0, std::nullopt, false);
+  walk.tree.trail = std::move(trail);
   return walk.tree;
 }
 

@@ -17,11 +17,12 @@ class Recorder final : public copymaker::RunListener {
   void picture_done(const copymaker::PictureReport& report) override {
     run_.reports.push_back(report);
   }
-  void waiting(const copymaker::FolderPlan&) override { ++run_.waits; }
-  void folder_done(const copymaker::FolderPlan& plan) override {
+  void waiting(std::size_t) override { ++run_.waits; }
+  void folder_done(std::size_t folder) override {
+    const copymaker::FolderPlan& plan = run_.plans[folder];
     CopyRun::FolderDone done{plan.request.path};
     for (const auto& report : run_.reports) {
-      if (&run_.plans[report.folder] == &plan) ++done.reported;
+      if (report.folder == folder) ++done.reported;
     }
     const int fd = open(plan.request.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     done.unlocked = fd < 0 || flock(fd, LOCK_EX | LOCK_NB) == 0;

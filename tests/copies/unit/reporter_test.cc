@@ -78,7 +78,7 @@ TEST(Reporter, QuietKeepsFailuresAndTheCopiesOfADryRun) {
   PictureReport b = report(0, 1, PictureReport::Outcome::kFailed);
   b.failures.push_back({"b.jpg", "broken"});
   reporter.picture_done(b);
-  reporter.waiting(plans[0]);
+  reporter.waiting(0);
   EXPECT_EQ(reporter.finish(), 1);
   EXPECT_EQ(io.out, "f0/thumbs/a.jpg: to make, 240x160 (older than the picture)\n");
   EXPECT_EQ(io.err, "f0/b.jpg: broken\n");

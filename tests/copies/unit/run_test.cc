@@ -369,7 +369,7 @@ TEST_F(CopyRunTest, WaitsForTheFolderLockOfAnotherRun) {
       copymaker::plan_folders({{pics(), ""}}, settings.sizes);
   struct Listener : copymaker::RunListener {
     void picture_done(const PictureReport& report) override { made += report.made.size(); }
-    void waiting(const copymaker::FolderPlan&) override { ++waits; }
+    void waiting(std::size_t) override { ++waits; }
     std::atomic<int> waits{0};
     std::atomic<std::size_t> made{0};
   } listener;
@@ -449,12 +449,13 @@ TEST_F(CopyRunTest, AStopMakesNoMoreCopiesAndLeavesNothingUnfinished) {
       copymaker::plan_folders({{pics(), ""}}, settings.sizes);
   struct Listener : copymaker::RunListener {
     void picture_done(const PictureReport&) override {}
-    void waiting(const copymaker::FolderPlan&) override {}
+    void waiting(std::size_t) override {}
   } listener;
-  copymaker::Run run(settings, imaging_, listener);
+  std::stop_source stop;
+  copymaker::Run run(settings, imaging_, listener, stop.get_token());
   int delivered = 0;
   imaging_.before_delivery = [&] {
-    if (++delivered == 3) run.stop();
+    if (++delivered == 3) stop.request_stop();
   };
   run.execute(plans);
   EXPECT_TRUE(run.stopped());

@@ -77,13 +77,14 @@ TEST(UnfinishedFiles, AStopRemovesThemAndLetsNoneStartOrFinish) {
   ombrelta::testing::make_dir(tmp / "b");
   const companion::UniqueFd a = companion::open_folder(tmp / "a"),
                             b = companion::open_folder(tmp / "b");
-  UnfinishedFiles files;
+  std::stop_source stop;
+  UnfinishedFiles files(stop.get_token());
   std::string first, second, third;
   const companion::UniqueFd f1 = files.create(a.get(), first), f2 = files.create(b.get(), second),
                             f3 = files.create(b.get(), third);
   files.abandon(b.get(), third);
   EXPECT_EQ(names_in(a.get()).size() + names_in(b.get()).size(), 2u);
-  files.stop();
+  stop.request_stop();
   EXPECT_TRUE(files.stopped());
   EXPECT_TRUE(names_in(a.get()).empty());
   EXPECT_TRUE(names_in(b.get()).empty());

@@ -2,10 +2,12 @@
 #include "site/neighbour_pages.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "companion/files.h"
 #include "support/files.h"
 
 namespace ombrelta::site {
@@ -25,13 +27,22 @@ TEST(NeighbourPages, ThereOrNotAndTheTitleTheIndexProgramReads) {
   make_dir(dir / "linked");
   ASSERT_EQ(symlink("../plain/index.html", (dir / "linked/index.html").c_str()), 0);
   make_dir(dir / "folder/index.html");
-  EXPECT_EQ(page_state(dir / "none"), (PageState{false, ""}));
-  EXPECT_EQ(page_state(dir / "plain"), (PageState{true, "Summer &amp; sea"}));
-  EXPECT_EQ(page_state(dir / "untitled"), (PageState{true, ""}));
-  EXPECT_EQ(page_state(dir / "open"), (PageState{true, "Runs on"}));
-  // Not read through a link, nor as a folder: there, but of no title yet.
-  EXPECT_EQ(page_state(dir / "linked"), (PageState{true, ""}));
-  EXPECT_EQ(page_state(dir / "folder"), (PageState{true, ""}));
+  make_dir(dir / "fifo");
+  ASSERT_EQ(mkfifo((dir / "fifo/index.html").c_str(), 0600), 0);
+  const auto state = [&](const std::string& folder) {
+    const companion::UniqueFd fd = companion::open_folder(dir / folder);
+    EXPECT_TRUE(fd) << folder;
+    return page_state(fd.get());
+  };
+  EXPECT_EQ(state("none"), (PageState{false, ""}));
+  EXPECT_EQ(state("plain"), (PageState{true, "Summer &amp; sea"}));
+  EXPECT_EQ(state("untitled"), (PageState{true, ""}));
+  EXPECT_EQ(state("open"), (PageState{true, "Runs on"}));
+  // Not read through a link, nor as a folder or a FIFO: there, but of no
+  // title yet.
+  EXPECT_EQ(state("linked"), (PageState{true, ""}));
+  EXPECT_EQ(state("folder"), (PageState{true, ""}));
+  EXPECT_EQ(state("fifo"), (PageState{true, ""}));
 }
 
 }  // namespace

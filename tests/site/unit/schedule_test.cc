@@ -121,17 +121,20 @@ TEST(Schedule, AFirstRunWaitsForItsCopies) {
             (Strings{"r", "r/b", "r/b+", "r/a", "r+", "r/a+"}));
 }
 
-TEST(Schedule, AStopStartsNothingMore) {
+// What the runs wait for: a job ready to start, or all done.
+TEST(Schedule, ReadyOnlyWhileAJobWaitsToStart) {
   Schedule schedule(Tree({"r", "r/a"}).links);
+  EXPECT_FALSE(schedule.ready());
   schedule.copies_done(0);
   schedule.copies_done(1);
+  EXPECT_TRUE(schedule.ready());
   const auto first = schedule.next();
   ASSERT_TRUE(first);
-  schedule.stop();
-  EXPECT_FALSE(schedule.all_done());  // a run goes on
+  EXPECT_FALSE(schedule.ready());  // r/a waits for the first run of r
+  EXPECT_FALSE(schedule.all_done());
   schedule.finished(*first, true);
-  EXPECT_FALSE(schedule.next());
-  EXPECT_TRUE(schedule.all_done());
+  EXPECT_TRUE(schedule.ready());
+  EXPECT_FALSE(schedule.all_done());
 }
 
 }  // namespace
