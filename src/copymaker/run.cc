@@ -23,7 +23,11 @@ std::vector<std::size_t> largest_files_first(const FolderPlan& plan) {
 }  // namespace
 
 Run::Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener)
-    : settings_(settings), imaging_(imaging), listener_(listener) {}
+    : settings_(settings),
+      imaging_(imaging),
+      listener_(listener),
+      decode_memory_(decode_budget(companion::memory_limits(), settings.jobs),
+                     [this] { return stopped(); }) {}
 
 void Run::stop() {
   unfinished_.stop();
@@ -123,7 +127,7 @@ void Run::work() {
       queue_.pop_front();
       queue_changed_.notify_all();
     }
-    report(work_on_picture(task, imaging_, unfinished_));
+    report(work_on_picture(task, imaging_, unfinished_, decode_memory_));
     finish(*task.folder);
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "copymaker/active_folder.h"
+#include "copymaker/decode_memory.h"
 #include "copymaker/imaging.h"
 #include "copymaker/picture_work.h"
 #include "copymaker/plan.h"
@@ -58,6 +59,8 @@ class Run {
   ImagingSource& imaging_;
   RunListener& listener_;
   UnfinishedFiles unfinished_;
+  // The memory the running decodes may take, from what the system allows.
+  DecodeMemory decode_memory_;
 
   std::mutex queue_mutex_;
   std::condition_variable queue_changed_;
