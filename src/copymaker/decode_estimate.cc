@@ -21,13 +21,16 @@ constexpr std::uint64_t kSmallAnimation = 64 << 20;
 constexpr std::uint64_t kBufferedRows = 1024;
 constexpr std::uint64_t kPixelBytes = 4;
 
-// The copies, each held encoded and decoded: 2 x 4 bytes a pixel.
-std::uint64_t copies_bytes(const std::vector<Dimensions>& sizes, std::uint64_t frames) {
+// The copies: 8 bytes a pixel for each frame held decoded (a copy, and the
+// encoder's frame), 2 for each frame encoded.
+std::uint64_t copies_bytes(const std::vector<Dimensions>& sizes, std::uint64_t decoded_frames,
+                           std::uint64_t frames) {
   std::uint64_t all = 0;
+  const std::uint64_t per_pixel = plus(times(decoded_frames, 2 * kPixelBytes), times(frames, 2));
   for (const Dimensions size : sizes) {
     const std::uint64_t pixels = times(static_cast<std::uint64_t>(std::max(0, size.width)),
                                        static_cast<std::uint64_t>(std::max(0, size.height)));
-    all = plus(all, times(times(pixels, frames), 2 * kPixelBytes));
+    all = plus(all, times(pixels, per_pixel));
   }
   return all;
 }
@@ -55,7 +58,7 @@ std::uint64_t gif_estimate(const DecodeShape& shape, const std::vector<Dimension
   const bool held = animation <= kSmallAnimation;
   if (held) bytes = plus(bytes, animation);
   bytes = plus(bytes, times(times(shape.width, kPixelBytes), kBufferedRows));
-  return plus(bytes, copies_bytes(sizes, held ? frames : 1));
+  return plus(bytes, copies_bytes(sizes, held ? frames : 1, frames));
 }
 
 std::uint64_t jpeg_estimate(const DecodeShape& shape, const std::vector<Dimensions>& sizes) {
@@ -66,7 +69,7 @@ std::uint64_t jpeg_estimate(const DecodeShape& shape, const std::vector<Dimensio
   const std::uint64_t height = (shape.height + shrink - 1) / shrink;
   bytes = plus(bytes, times(times(width, height), 2 * kPixelBytes));
   bytes = plus(bytes, times(times(shape.width, kPixelBytes), kBufferedRows));
-  return plus(bytes, copies_bytes(sizes, 1));
+  return plus(bytes, copies_bytes(sizes, 1, 1));
 }
 
 }  // namespace

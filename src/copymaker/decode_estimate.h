@@ -22,7 +22,8 @@ struct DecodeShape {
 // `shape` and make copies of `sizes` from it; more rather than less:
 // - a GIF: its whole canvas at 4 bytes a pixel (twice for an animation,
 //   whose next frame is composed over the last), the animation held
-//   decoded when it is small, the copies;
+//   decoded when it is small, the copies (each frame encoded, and decoded
+//   when the animation is held);
 // - a JPEG: what a progressive one keeps of the whole picture (2 bytes a
 //   pixel for each of up to 4 channels), the picture shrunk on load to no
 //   less than the largest copy at 4 bytes a pixel, twice (decoded, then
