@@ -17,8 +17,10 @@ std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return b > kMost - a ? kM
 
 // Must match what the imaging module holds decoded in one go.
 constexpr std::uint64_t kSmallAnimation = 64 << 20;
-// Rows of the decoded width the library may buffer while it streams.
+// Rows of the decoded width the library may buffer while it streams, beside
+// a few times the rows it shrinks into one row of the smallest copy.
 constexpr std::uint64_t kBufferedRows = 1024;
+constexpr std::uint64_t kShrinkBuffers = 4;
 constexpr std::uint64_t kPixelBytes = 4;
 
 // The copies: 8 bytes a pixel for each frame held decoded (a copy, and the
@@ -33,6 +35,20 @@ std::uint64_t copies_bytes(const std::vector<Dimensions>& sizes, std::uint64_t d
     all = plus(all, times(pixels, per_pixel));
   }
   return all;
+}
+
+// The rows buffered while a decoded picture of `width` x `height` streams
+// into copies of `sizes`, at 4 bytes a pixel.
+std::uint64_t rows_bytes(std::uint64_t width, std::uint64_t height,
+                         const std::vector<Dimensions>& sizes) {
+  std::uint64_t smallest = kMost;
+  for (const Dimensions size : sizes) {
+    smallest = std::min<std::uint64_t>(
+        smallest, static_cast<std::uint64_t>(std::max(1, std::min(size.width, size.height))));
+  }
+  const std::uint64_t longer = std::max(width, height);
+  const std::uint64_t shrink = sizes.empty() ? 1 : (longer + smallest - 1) / smallest;
+  return times(times(width, kPixelBytes), plus(kBufferedRows, times(shrink, kShrinkBuffers)));
 }
 
 // The largest JPEG shrink-on-load (8, 4, 2, 1) that leaves the picture's
@@ -57,7 +73,7 @@ std::uint64_t gif_estimate(const DecodeShape& shape, const std::vector<Dimension
   const std::uint64_t animation = times(canvas, frames);
   const bool held = animation <= kSmallAnimation;
   if (held) bytes = plus(bytes, animation);
-  bytes = plus(bytes, times(times(shape.width, kPixelBytes), kBufferedRows));
+  bytes = plus(bytes, rows_bytes(shape.width, shape.height, sizes));
   return plus(bytes, copies_bytes(sizes, held ? frames : 1, frames));
 }
 
@@ -68,7 +84,7 @@ std::uint64_t jpeg_estimate(const DecodeShape& shape, const std::vector<Dimensio
   const std::uint64_t width = (shape.width + shrink - 1) / shrink;
   const std::uint64_t height = (shape.height + shrink - 1) / shrink;
   bytes = plus(bytes, times(times(width, height), 2 * kPixelBytes));
-  bytes = plus(bytes, times(times(shape.width, kPixelBytes), kBufferedRows));
+  bytes = plus(bytes, rows_bytes(width, height, sizes));
   return plus(bytes, copies_bytes(sizes, 1, 1));
 }
 

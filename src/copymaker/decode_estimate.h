@@ -28,7 +28,8 @@ struct DecodeShape {
 //   pixel for each of up to 4 channels), the picture shrunk on load to no
 //   less than the largest copy at 4 bytes a pixel, twice (decoded, then
 //   turned upright), the copies;
-// and for either, rows of the decoded width the library buffers.
+// and for either, rows of the decoded width the library buffers: 1024,
+// and 4 times those it shrinks into one row of the smallest copy.
 std::uint64_t decode_estimate(const DecodeShape& shape, const std::vector<Dimensions>& sizes);
 
 // Bytes as said to people: "784 MB", "3.2 GB".

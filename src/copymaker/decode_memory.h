@@ -10,10 +10,11 @@
 namespace ombrelta::copymaker {
 
 // What the program and the image library take beside the decodes: the
-// program's own memory, and per worker the address space its thread and
-// the C library's heap for that thread reserve.
+// program's own memory (a run of one worker on small photographs works
+// within 200 MB of address space), and per worker the address space its
+// thread reserves: an 8 MiB stack, and a 64 MiB heap of the C library.
 inline constexpr std::uint64_t kProgramReserve = 256ull << 20;
-inline constexpr std::uint64_t kWorkerReserve = 96ull << 20;
+inline constexpr std::uint64_t kWorkerReserve = 72ull << 20;
 
 // The bytes the decodes of a run with `jobs` workers may take at once: the
 // least of the process's limits and the machine's available memory, less

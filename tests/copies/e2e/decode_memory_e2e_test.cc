@@ -70,9 +70,9 @@ TEST(DecodeMemory, APictureThatAloneNeedsMoreThanTheRunMayUseIsRefused) {
   copy_fixture("orient-6.jpg", pics + "/photo.jpg");
   const RunResult run = run_held(pics, {"--copy", "thumbs=h16", "-j", "2"}, "1200000");
   EXPECT_EQ(run.status, 1);
-  // 1.2 GB less 256 MiB for the program and 96 MiB for each of two workers.
+  // 1.2 GB less 256 MiB for the program and 72 MiB for each of two workers.
   EXPECT_EQ(run.err,
-            "a.gif: 14000 x 14000 pixels need 841 MB to decode, more than the 759 MB this run "
+            "a.gif: 14000 x 14000 pixels need 1.0 GB to decode, more than the 809 MB this run "
             "may use\n");
   EXPECT_EQ(summary(run), "2 pictures: 1 copy made, 0 up to date, 0 passed over, 1 failed");
   EXPECT_EQ(names_in(pics + "/thumbs"), (Strings{".ombrelta-copies", "photo.jpg"}));

@@ -53,33 +53,34 @@ TEST(DecodeEstimate, UpperBoundsOfWhatTheLibraryTakes) {
     std::uint64_t bytes;
   };
   const Case cases[] = {
-      // The canvas, rows of it, the copy.
+      // The canvas, rows of it (875 of them shrink into one of the copy), the copy.
       {"large GIF",
        {PictureFormat::kGif, 14000, 14000, 1},
        {{16, 16}},
-       784'000'000 + 14000 * 4 * 1024 + 16 * 16 * 10},
+       784'000'000 + 14000 * 4 * (1024 + 4 * 875) + 16 * 16 * 10},
       // Two canvases, the animation held decoded, rows, the copy's frames
       // decoded and encoded.
       {"small animation",
        {PictureFormat::kGif, 100, 100, 10},
        {{10, 10}},
-       2 * 40'000 + 10 * 40'000 + 100 * 4 * 1024 + 10 * 10 * 10 * 10},
+       2 * 40'000 + 10 * 40'000 + 100 * 4 * (1024 + 4 * 10) + 10 * 10 * 10 * 10},
       // Too large to hold decoded: two canvases, rows, one frame of the copy
       // decoded and all of it encoded.
       {"large animation",
        {PictureFormat::kGif, 2000, 2000, 100},
        {{20, 20}},
-       2 * 16'000'000 + 2000 * 4 * 1024 + 20 * 20 * (8 + 100 * 2)},
-      // Coefficients of the whole picture, shrunk by 2 twice over, rows, the copy.
+       2 * 16'000'000 + 2000 * 4 * (1024 + 4 * 100) + 20 * 20 * (8 + 100 * 2)},
+      // Coefficients of the whole picture, shrunk by 2 twice over, rows of the
+      // shrunk picture, the copy.
       {"photograph",
        {PictureFormat::kJpeg, 6000, 4000, 1},
        {{1600, 1200}},
-       6000 * 4000 * 8 + 3000 * 2000 * 8 + 6000 * 4 * 1024 + 1600 * 1200 * 10},
+       6000 * 4000 * 8 + 3000 * 2000 * 8 + 3000 * 4 * (1024 + 4 * 3) + 1600 * 1200 * 10},
       // Shrunk by 8: the copy is small.
       {"small copy",
        {PictureFormat::kJpeg, 6000, 4000, 1},
        {{240, 160}},
-       6000 * 4000 * 8 + 750 * 500 * 8 + 6000 * 4 * 1024 + 240 * 160 * 10},
+       6000 * 4000 * 8 + 750 * 500 * 8 + 750 * 4 * (1024 + 4 * 5) + 240 * 160 * 10},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode_estimate(c.shape, c.sizes), c.bytes) << c.what;
