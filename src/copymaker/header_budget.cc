@@ -9,7 +9,7 @@
 
 namespace ombrelta::copymaker {
 
-std::optional<std::string> refused_by_header(int fd, std::uint64_t max_pixels) {
+PictureClaim claim_of(int fd) {
   const auto read = [fd](std::uint64_t offset, char* into, std::size_t n) -> std::size_t {
     std::size_t got = 0;
     while (got < n) {
@@ -20,7 +20,11 @@ std::optional<std::string> refused_by_header(int fd, std::uint64_t max_pixels) {
     }
     return got;
   };
-  return refusal(read_picture_claim(read), max_pixels);
+  return read_picture_claim(read);
+}
+
+std::optional<std::string> refused_by_header(int fd, std::uint64_t max_pixels) {
+  return refusal(claim_of(fd), max_pixels);
 }
 
 }  // namespace ombrelta::copymaker

@@ -4,7 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "copymaker/picture_header.h"
+
 namespace ombrelta::copymaker {
+
+// What the header of the picture open as `fd` claims (see picture_header.h).
+PictureClaim claim_of(int fd);
 
 // Why the picture open as `fd` is not to be decoded: what its header claims
 // is over the pixel budget `max_pixels`, or its file is cut short (see

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "copymaker/decode_estimate.h"
 #include "copymaker/header_budget.h"
+#include "copymaker/pixel_budget.h"
 
 namespace ombrelta::copymaker {
 
@@ -63,13 +66,15 @@ PictureReport finished(PictureTask& task, PictureReport report) {
 // Reads headers and makes copies for one picture, as its decisions order.
 class PictureWork {
  public:
-  PictureWork(PictureTask& task, ImagingSource& imaging, UnfinishedFiles& unfinished)
+  PictureWork(PictureTask& task, ImagingSource& imaging, UnfinishedFiles& unfinished,
+              DecodeMemory& memory)
       : task_(task),
         folder_(*task.folder),
         settings_(folder_.settings()),
         picture_(folder_.plan().pictures[task.picture]),
         imaging_source_(imaging),
-        unfinished_(unfinished) {}
+        unfinished_(unfinished),
+        memory_(memory) {}
 
   PictureReport run() {
     // The fact files were asked for what the first decision wants.
@@ -115,7 +120,8 @@ class PictureWork {
     if (!picture_fd_) return "cannot be read: " + reason;
     // Nothing is decoded, nor its header given to the image library, beyond
     // the pixel budget.
-    if (auto refusal = refused_by_header(picture_fd_.get(), settings_.max_pixels)) {
+    claim_ = claim_of(picture_fd_.get());
+    if (auto refusal = copymaker::refusal(claim_, settings_.max_pixels)) {
       picture_fd_ = companion::UniqueFd();
       return *refusal;
     }
@@ -166,11 +172,32 @@ class PictureWork {
     std::vector<Dimensions> sizes;
     for (const CopyOrder& order : orders) sizes.push_back(order.size);
     const Encoding encoding{settings_.quality, settings_.keep_metadata};
+    // The decode waits until its memory fits beside the running ones.
+    const DecodeShape shape = shape_of(facts);
+    const std::uint64_t need = decode_estimate(shape, sizes);
+    switch (memory_.admit(need)) {
+      case DecodeMemory::Admission::kAdmitted: break;
+      case DecodeMemory::Admission::kTooLarge:
+        return fail(picture_.name, too_large_to_decode(shape, need, memory_.budget()));
+      case DecodeMemory::Admission::kStopped: return;
+    }
+    const AdmittedDecode admitted(memory_, need);
     const std::string error = imaging->make_copies(picture_fd_.get(), facts, sizes, encoding,
                                                    [&](std::size_t k, std::string_view bytes) {
                                                      return deliver(orders[k], facts.format, bytes);
                                                    });
     if (!error.empty()) fail(picture_.name, error);
+  }
+
+  // What the decode's memory depends on: the header's claim, or what the
+  // library read of it when the claim has no size.
+  DecodeShape shape_of(const HeaderFacts& facts) const {
+    if (claim_.width != 0 && claim_.height != 0) {
+      return DecodeShape{facts.format, claim_.width, claim_.height,
+                         std::max<std::uint64_t>(1, claim_.frames)};
+    }
+    return DecodeShape{facts.format, static_cast<std::uint64_t>(facts.size.width),
+                       static_cast<std::uint64_t>(facts.size.height), 1};
   }
 
   // Writes one encoded copy under a temporary name and renames it over the
@@ -246,7 +273,9 @@ class PictureWork {
   const PicturePlan& picture_;
   ImagingSource& imaging_source_;
   UnfinishedFiles& unfinished_;
+  DecodeMemory& memory_;
   companion::UniqueFd picture_fd_;
+  PictureClaim claim_;
 };
 
 }  // namespace
@@ -267,8 +296,8 @@ std::optional<PictureReport> decide_from_memory(PictureTask& task) {
 }
 
 PictureReport work_on_picture(PictureTask& task, ImagingSource& imaging,
-                              UnfinishedFiles& unfinished) {
-  return PictureWork(task, imaging, unfinished).run();
+                              UnfinishedFiles& unfinished, DecodeMemory& memory) {
+  return PictureWork(task, imaging, unfinished, memory).run();
 }
 
 }  // namespace ombrelta::copymaker

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "copymaker/active_folder.h"
+#include "copymaker/decode_memory.h"
 #include "copymaker/imaging.h"
 #include "copymaker/picture_decision.h"
 #include "copymaker/report.h"
@@ -31,8 +32,9 @@ std::optional<PictureReport> decide_from_memory(PictureTask& task);
 
 // Goes on from decide_from_memory(): reads the headers the decision still
 // needs, makes the copies it orders (each written under an unfinished name,
-// given its mode and time, then renamed into place) and reports.
+// given its mode and time, then renamed into place) and reports. The decode
+// waits its turn in `memory`, and fails when it alone needs more.
 PictureReport work_on_picture(PictureTask& task, ImagingSource& imaging,
-                              UnfinishedFiles& unfinished);
+                              UnfinishedFiles& unfinished, DecodeMemory& memory);
 
 }  // namespace ombrelta::copymaker

@@ -29,7 +29,9 @@ Run::Run(const CopySettings& settings, ImagingSource& imaging, RunListener& list
       imaging_(imaging),
       listener_(listener),
       stop_(std::move(stop)),
-      unfinished_(stop_) {}
+      unfinished_(stop_),
+      decode_memory_(decode_budget(companion::memory_limits(), settings.jobs),
+                     [this] { return stopped(); }) {}
 
 void Run::report(const PictureReport& report) {
   const std::lock_guard lock(listener_mutex_);
@@ -143,7 +145,7 @@ void Run::work() {
       queue_.pop_front();
       queue_changed_.notify_all();
     }
-    report(work_on_picture(task, imaging_, unfinished_));
+    report(work_on_picture(task, imaging_, unfinished_, decode_memory_));
     finish(*task.folder);
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "copymaker/active_folder.h"
+#include "copymaker/decode_memory.h"
 #include "copymaker/imaging.h"
 #include "copymaker/picture_work.h"
 #include "copymaker/plan.h"
@@ -63,6 +64,8 @@ class Run {
   RunListener& listener_;
   std::stop_token stop_;
   UnfinishedFiles unfinished_;
+  // The memory the running decodes may take, from what the system allows.
+  DecodeMemory decode_memory_;
 
   // Lock order: queue_mutex_ and listener_mutex_ are never held together.
   // The listener's own locks are taken under listener_mutex_, and may be

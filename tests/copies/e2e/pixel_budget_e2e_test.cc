@@ -18,9 +18,9 @@ using ombrelta::testing::write_file;
 using Strings = std::vector<std::string>;
 
 // ombrelta-copies with `args` in `folder`, its address space held to about
-// 4 GB (not under AddressSanitizer, which reserves far more).
+// 4 GB (not under AddressSanitizer or ThreadSanitizer, which reserve far more).
 RunResult run_held(const std::string& folder, const std::vector<std::string>& args) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const std::string limit = "";
 #else
   const std::string limit = "ulimit -v 4000000 && ";

@@ -32,7 +32,7 @@ TEST(PixelBudget, PicturesOverTheBudgetAreRefusedAndEveryGalleryIndexed) {
   write_file(dir / "site/b/photo.jpg", fixture("progressive.jpg"));
 
   // Held to about 4 GB of address space, but under AddressSanitizer.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const std::string limit = "";
 #else
   const std::string limit = "ulimit -v 4000000 && ";

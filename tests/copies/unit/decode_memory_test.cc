@@ -1,0 +1,153 @@
+// The memory decodes may take at once: the budget, each decode's estimate,
+// and the admission that makes decodes wait their turn.
+#include "copymaker/decode_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "copymaker/decode_estimate.h"
+
+namespace ombrelta::copymaker {
+namespace {
+
+using Admission = DecodeMemory::Admission;
+constexpr std::uint64_t kMiB = 1 << 20;
+
+TEST(DecodeBudget, TheLeastLimitLessWhatTheProgramNeeds) {
+  struct Case {
+    const char* what;
+    companion::MemoryLimits limits;
+    int jobs;
+    std::uint64_t budget;
+  };
+  const std::uint64_t reserve_6 = kProgramReserve + 6 * kWorkerReserve;
+  const Case cases[] = {
+      {"address space of 4 GB",
+       {4'096'000'000, std::nullopt, 24'000'000'000},
+       6,
+       4'096'000'000 - reserve_6},
+      {"data lower", {4'096'000'000, 2'000'000'000, 24'000'000'000}, 6, 2'000'000'000 - reserve_6},
+      {"available lowest",
+       {std::nullopt, std::nullopt, 1'000'000'000},
+       1,
+       1'000'000'000 - kProgramReserve - kWorkerReserve},
+      {"no worker counts as one",
+       {std::nullopt, std::nullopt, 1'000'000'000},
+       0,
+       1'000'000'000 - kProgramReserve - kWorkerReserve},
+      {"nothing left", {300 * kMiB, std::nullopt, std::nullopt}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_budget(c.limits, c.jobs), c.budget) << c.what;
+  }
+}
+
+TEST(DecodeEstimate, UpperBoundsOfWhatTheLibraryTakes) {
+  struct Case {
+    const char* what;
+    DecodeShape shape;
+    std::vector<Dimensions> sizes;
+    std::uint64_t bytes;
+  };
+  const Case cases[] = {
+      // The canvas, rows of it (875 of them shrink into one of the copy), the copy.
+      {"large GIF",
+       {PictureFormat::kGif, 14000, 14000, 1},
+       {{16, 16}},
+       784'000'000 + 14000 * 4 * (1024 + 4 * 875) + 16 * 16 * 10},
+      // Two canvases, the animation held decoded, rows, the copy's frames
+      // decoded and encoded.
+      {"small animation",
+       {PictureFormat::kGif, 100, 100, 10},
+       {{10, 10}},
+       2 * 40'000 + 10 * 40'000 + 100 * 4 * (1024 + 4 * 10) + 10 * 10 * 10 * 10},
+      // Too large to hold decoded: two canvases, rows, one frame of the copy
+      // decoded and all of it encoded.
+      {"large animation",
+       {PictureFormat::kGif, 2000, 2000, 100},
+       {{20, 20}},
+       2 * 16'000'000 + 2000 * 4 * (1024 + 4 * 100) + 20 * 20 * (8 + 100 * 2)},
+      // Coefficients of the whole picture, shrunk by 2 twice over, rows of the
+      // shrunk picture, the copy.
+      {"photograph",
+       {PictureFormat::kJpeg, 6000, 4000, 1},
+       {{1600, 1200}},
+       6000 * 4000 * 8 + 3000 * 2000 * 8 + 3000 * 4 * (1024 + 4 * 3) + 1600 * 1200 * 10},
+      // Shrunk by 8: the copy is small.
+      {"small copy",
+       {PictureFormat::kJpeg, 6000, 4000, 1},
+       {{240, 160}},
+       6000 * 4000 * 8 + 750 * 500 * 8 + 750 * 4 * (1024 + 4 * 5) + 240 * 160 * 10},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_estimate(c.shape, c.sizes), c.bytes) << c.what;
+  }
+  // No overflow from the largest claim.
+  EXPECT_EQ(decode_estimate({PictureFormat::kGif, ~0ull, ~0ull, ~0ull}, {}), ~0ull);
+}
+
+TEST(DecodeEstimate, TheReasonSaysWhatItNeedsAndWhatThereIs) {
+  EXPECT_EQ(too_large_to_decode({PictureFormat::kGif, 14000, 14000, 1}, 784'000'000, 3'223'584'768),
+            "14000 x 14000 pixels need 784 MB to decode, more than the 3.2 GB this run may use");
+  EXPECT_EQ(bytes_text(0), "0 MB");
+  EXPECT_EQ(bytes_text(758'500'000), "759 MB");
+  EXPECT_EQ(bytes_text(1'950'000'000), "2.0 GB");
+  EXPECT_EQ(bytes_text(17'000'000'000), "17.0 GB");
+}
+
+TEST(DecodeMemory, AdmitsWaitsRefusesAndStops) {
+  enum class Then { kNothing, kRelease, kStop };
+  struct Case {
+    const char* what;
+    std::uint64_t held;   // admitted before
+    std::uint64_t asked;  // then asked for, on another thread
+    Then then;            // done while it waits
+    Admission admission;
+    std::uint64_t in_use;  // after
+  };
+  const Case cases[] = {
+      {"fits beside", 40, 60, Then::kNothing, Admission::kAdmitted, 100},
+      {"waits for a release", 50, 60, Then::kRelease, Admission::kAdmitted, 60},
+      {"refused alone", 0, 101, Then::kNothing, Admission::kTooLarge, 0},
+      {"refused at once beside others", 50, 101, Then::kNothing, Admission::kTooLarge, 50},
+      {"stopped while waiting", 50, 60, Then::kStop, Admission::kStopped, 50},
+  };
+  for (const Case& c : cases) {
+    std::atomic<bool> stop{false};
+    DecodeMemory memory(100, [&] { return stop.load(); });
+    if (c.held > 0) {
+      ASSERT_EQ(memory.admit(c.held), Admission::kAdmitted) << c.what;
+    }
+    std::atomic<bool> answered{false};
+    Admission admission{};
+    std::thread asking([&] {
+      admission = memory.admit(c.asked);
+      answered = true;
+    });
+    if (c.then != Then::kNothing) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_FALSE(answered) << c.what << ": did not wait";
+      if (c.then == Then::kRelease) memory.release(c.held);
+      if (c.then == Then::kStop) stop = true;
+    }
+    asking.join();
+    EXPECT_EQ(admission, c.admission) << c.what;
+    EXPECT_EQ(memory.in_use(), c.in_use) << c.what;
+  }
+}
+
+TEST(DecodeMemory, AnAdmittedDecodeGivesItsBytesBack) {
+  DecodeMemory memory(100, [] { return false; });
+  ASSERT_EQ(memory.admit(70), Admission::kAdmitted);
+  {
+    const AdmittedDecode admitted(memory, 70);
+    EXPECT_EQ(memory.in_use(), 70u);
+  }
+  EXPECT_EQ(memory.in_use(), 0u);
+}
+
+}  // namespace
+}  // namespace ombrelta::copymaker
