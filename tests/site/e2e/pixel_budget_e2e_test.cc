@@ -31,7 +31,7 @@ TEST(PixelBudget, PicturesOverTheBudgetAreRefusedAndEveryGalleryIndexed) {
   write_file(dir / "site/b/index.txt", "Other\r\n");
   write_file(dir / "site/b/photo.jpg", fixture("progressive.jpg"));
 
-  // Held to about 4 GB of address space, but under AddressSanitizer.
+  // Held to about 4 GB of address space, but under a sanitizer.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const std::string limit = "";
 #else
