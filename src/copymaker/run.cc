@@ -110,7 +110,7 @@ void Run::execute(std::vector<FolderPlan>& plans) {
       }
       if (!workers) {
         if (stopped()) break;
-        this->report(work_on_picture(task, imaging_, unfinished_));
+        this->report(work_on_picture(task, imaging_, unfinished_, decode_memory_));
         finish(*active);
         continue;
       }
