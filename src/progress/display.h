@@ -24,7 +24,6 @@ class Display {
   void show(const std::function<std::string(double)>& line, bool complete);
   // Removes the line until the next show().
   void clear();
-  bool shown() const { return shown_; }
 
  private:
   bool enabled_;
