@@ -87,6 +87,7 @@ TEST(SteadyRunE2e, UnchangedPagesKeepTheirFilesAndGetTheRunsTime) {
 TEST(SteadyRunE2e, AReplacingPageIsSyncedBeforeItsRename) {
   if (under_wine()) GTEST_SKIP() << "strace sees Wine's calls, not the program's";
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  if (sanitized_build()) GTEST_SKIP() << "LeakSanitizer does not run under strace";
   TempDir dir;
   TempDir logs;
   three_pictures(dir);

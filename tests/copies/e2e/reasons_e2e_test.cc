@@ -39,6 +39,9 @@ Strings lines_of(const std::string& text) {
 // never a picture taken for something else, a read of a closed descriptor,
 // or GLib's and libvips' own warnings.
 TEST_F(Reasons, OutOfFileHandlesSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own start needs more handles than the limit leaves";
+#endif
   for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
     make_jpeg(pics(name), 400, 300);
   }
