@@ -1,7 +1,6 @@
 #include "copymaker/decode_memory.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -17,16 +16,14 @@ std::uint64_t decode_budget(const companion::MemoryLimits& limits, int jobs) {
   return least > reserve ? least - reserve : 0;
 }
 
-DecodeMemory::DecodeMemory(std::uint64_t budget, std::function<bool()> stopped)
-    : budget_(budget), stopped_(std::move(stopped)) {}
+DecodeMemory::DecodeMemory(std::uint64_t budget, std::stop_token stop)
+    : budget_(budget), stop_(std::move(stop)) {}
 
 DecodeMemory::Admission DecodeMemory::admit(std::uint64_t bytes) {
   if (bytes > budget_) return Admission::kTooLarge;
   std::unique_lock lock(mutex_);
-  // A stop does not wake the wait: it is asked for now and then.
-  while (bytes > budget_ - in_use_) {
-    if (stopped_()) return Admission::kStopped;
-    released_.wait_for(lock, std::chrono::milliseconds(100));
+  if (!released_.wait(lock, stop_, [&] { return bytes <= budget_ - in_use_; })) {
+    return Admission::kStopped;
   }
   in_use_ += bytes;
   return Admission::kAdmitted;

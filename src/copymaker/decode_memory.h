@@ -2,8 +2,8 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
+#include <stop_token>
 
 #include "companion/memory.h"
 
@@ -26,9 +26,8 @@ std::uint64_t decode_budget(const companion::MemoryLimits& limits, int jobs);
 // image library ends the whole process when it cannot allocate.
 class DecodeMemory {
  public:
-  // `stopped` tells whether the run is stopped; a decode waiting its turn
-  // asks it a few times a second.
-  DecodeMemory(std::uint64_t budget, std::function<bool()> stopped);
+  // A decode waiting its turn ends its wait when `stop` is requested.
+  DecodeMemory(std::uint64_t budget, std::stop_token stop);
 
   std::uint64_t budget() const { return budget_; }
 
@@ -47,9 +46,9 @@ class DecodeMemory {
 
  private:
   const std::uint64_t budget_;
-  const std::function<bool()> stopped_;
+  const std::stop_token stop_;
   mutable std::mutex mutex_;
-  std::condition_variable released_;
+  std::condition_variable_any released_;
   std::uint64_t in_use_ = 0;
 };
 

@@ -30,8 +30,7 @@ Run::Run(const CopySettings& settings, ImagingSource& imaging, RunListener& list
       listener_(listener),
       stop_(std::move(stop)),
       unfinished_(stop_),
-      decode_memory_(decode_budget(companion::memory_limits(), settings.jobs),
-                     [this] { return stopped(); }) {}
+      decode_memory_(decode_budget(companion::memory_limits(), settings.jobs), stop_) {}
 
 void Run::report(const PictureReport& report) {
   const std::lock_guard lock(listener_mutex_);

@@ -116,8 +116,8 @@ TEST(DecodeMemory, AdmitsWaitsRefusesAndStops) {
       {"stopped while waiting", 50, 60, Then::kStop, Admission::kStopped, 50},
   };
   for (const Case& c : cases) {
-    std::atomic<bool> stop{false};
-    DecodeMemory memory(100, [&] { return stop.load(); });
+    std::stop_source stop;
+    DecodeMemory memory(100, stop.get_token());
     if (c.held > 0) {
       ASSERT_EQ(memory.admit(c.held), Admission::kAdmitted) << c.what;
     }
@@ -131,7 +131,7 @@ TEST(DecodeMemory, AdmitsWaitsRefusesAndStops) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       EXPECT_FALSE(answered) << c.what << ": did not wait";
       if (c.then == Then::kRelease) memory.release(c.held);
-      if (c.then == Then::kStop) stop = true;
+      if (c.then == Then::kStop) stop.request_stop();
     }
     asking.join();
     EXPECT_EQ(admission, c.admission) << c.what;
@@ -140,7 +140,7 @@ TEST(DecodeMemory, AdmitsWaitsRefusesAndStops) {
 }
 
 TEST(DecodeMemory, AnAdmittedDecodeGivesItsBytesBack) {
-  DecodeMemory memory(100, [] { return false; });
+  DecodeMemory memory(100, std::stop_token());
   ASSERT_EQ(memory.admit(70), Admission::kAdmitted);
   {
     const AdmittedDecode admitted(memory, 70);
