@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "copymaker/picture_header.h"
-#include "copymaker/pixel_budget.h"
+#include "budget/picture_header.h"
+#include "budget/pixel_budget.h"
 #include "fuzz_check.h"
 
 namespace {

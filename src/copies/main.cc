@@ -5,9 +5,9 @@
 #include "companion/stop.h"
 #include "copies/options.h"
 #include "copies/reporter.h"
-#include "copymaker/imaging_module.h"
 #include "copymaker/plan.h"
 #include "copymaker/run.h"
+#include "imaging/imaging_module.h"
 #include "progress/stopwatch.h"
 #include "progress/streams.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "companion/command_line.h"
-#include "copymaker/settings.h"
+#include "rules/settings.h"
 
 namespace ombrelta::copies {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "companion/signal_name.h"
-#include "copymaker/report_lines.h"
 #include "platform/platform.h"
 #include "progress/lines.h"
+#include "rules/report_lines.h"
 
 namespace ombrelta::copies {
 
@@ -73,8 +73,9 @@ void Reporter::picture_done(const PictureReport& report) {
 }
 
 void Reporter::print(const PictureReport& report) {
-  for (const copymaker::OutputLine& line :
-       copymaker::report_lines(plans_[report.folder], report, counts_.dry_run, quiet_)) {
+  for (const copymaker::OutputLine& line : copymaker::report_lines(
+           plans_[report.folder].request.shown, plans_[report.folder].pictures[report.picture].name,
+           report, counts_.dry_run, quiet_)) {
     if (line.stream == copymaker::OutputLine::Stream::kOut) {
       out(line.text);
     } else {

@@ -10,8 +10,8 @@
 
 #include "companion/files.h"
 #include "copymaker/plan.h"
-#include "copymaker/settings.h"
 #include "copymaker/unfinished_files.h"
+#include "rules/settings.h"
 
 namespace ombrelta::copymaker {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "copymaker/settings.h"
+#include "rules/settings.h"
 
 namespace ombrelta::copymaker {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "copymaker/entries.h"
-#include "copymaker/header_facts.h"
+#include "rules/entries.h"
+#include "rules/header_facts.h"
 
 namespace ombrelta::copymaker {
 

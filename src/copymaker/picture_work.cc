@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "copymaker/decode_estimate.h"
-#include "copymaker/header_budget.h"
-#include "copymaker/pixel_budget.h"
+#include "budget/header_budget.h"
+#include "budget/pixel_budget.h"
+#include "copymaker/inspect.h"
+#include "imaging/decode_estimate.h"
 
 namespace ombrelta::copymaker {
 

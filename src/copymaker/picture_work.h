@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <optional>
 
+#include "budget/decode_memory.h"
 #include "copymaker/active_folder.h"
-#include "copymaker/decode_memory.h"
-#include "copymaker/imaging.h"
-#include "copymaker/picture_decision.h"
-#include "copymaker/report.h"
 #include "copymaker/unfinished_files.h"
+#include "imaging/imaging.h"
+#include "rules/picture_decision.h"
+#include "rules/report.h"
 
 namespace ombrelta::copymaker {
 

@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <set>
 
-#include "copymaker/picture_names.h"
+#include "copymaker/inspect.h"
+#include "rules/picture_names.h"
 #include "text/name_text.h"
 
 namespace ombrelta::copymaker {

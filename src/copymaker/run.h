@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "budget/decode_memory.h"
 #include "copymaker/active_folder.h"
-#include "copymaker/decode_memory.h"
-#include "copymaker/imaging.h"
 #include "copymaker/picture_work.h"
 #include "copymaker/plan.h"
-#include "copymaker/report.h"
-#include "copymaker/settings.h"
 #include "copymaker/unfinished_files.h"
+#include "imaging/imaging.h"
+#include "rules/report.h"
+#include "rules/settings.h"
 
 namespace ombrelta::copymaker {
 

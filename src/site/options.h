@@ -3,7 +3,7 @@
 #include <string>
 
 #include "companion/command_line.h"
-#include "copymaker/settings.h"
+#include "rules/settings.h"
 
 namespace ombrelta::site {
 

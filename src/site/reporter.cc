@@ -55,8 +55,9 @@ void Reporter::picture_done(const copymaker::PictureReport& report) {
   Pending& pending = pending_[report.folder];
   if (report.outcome == copymaker::PictureReport::Outcome::kFailed) pending.failed = true;
   pending.copy_lines.emplace_back(
-      report.picture,
-      copymaker::report_lines(plans_[report.folder], report, pictures.dry_run, quiet_));
+      report.picture, copymaker::report_lines(plans_[report.folder].request.shown,
+                                              plans_[report.folder].pictures[report.picture].name,
+                                              report, pictures.dry_run, quiet_));
   display_.show([&](double s) { return progress::gallery_progress_line(counts_, s); }, false);
 }
 

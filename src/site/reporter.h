@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "copymaker/plan.h"
-#include "copymaker/report.h"
-#include "copymaker/report_lines.h"
 #include "progress/display.h"
 #include "progress/gallery_lines.h"
 #include "progress/streams.h"
+#include "rules/report.h"
+#include "rules/report_lines.h"
 #include "site/index_program.h"
 #include "site/tree_walk.h"
 

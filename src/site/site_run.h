@@ -7,10 +7,10 @@
 #include <stop_token>
 #include <vector>
 
-#include "copymaker/imaging.h"
 #include "copymaker/plan.h"
 #include "copymaker/run.h"
-#include "copymaker/settings.h"
+#include "imaging/imaging.h"
+#include "rules/settings.h"
 #include "site/index_program.h"
 #include "site/neighbour_pages.h"
 #include "site/reporter.h"

@@ -1,6 +1,8 @@
 # The folders of src/ form layers: a file includes only from its own folder
 # and the folders below it, and only src/platform (of the index program's
-# folders) includes the operating system's headers.
+# folders) includes the operating system's headers. The copy maker's rules
+# are pure too: no system header, and nothing of the companions' files and
+# folders, of the image library or of the copy maker's reads and writes.
 # Usage: cmake -DSOURCE_DIR=<src> -P include_layers_test.cmake
 cmake_minimum_required(VERSION 3.20)
 set(below_text "")
@@ -10,15 +12,31 @@ set(below_pages text platform catalogue)
 set(below_run text platform catalogue pages)
 set(below_progress text platform)
 set(below_companion text platform)
-set(below_copymaker text platform catalogue companion)
-set(below_copies text platform catalogue companion copymaker progress)
-set(below_site text platform catalogue pages companion copymaker progress)
-set(folders text platform catalogue pages run progress companion copymaker copies site)
+set(below_budget text platform companion)
+set(below_rules text platform catalogue budget)
+set(below_imaging text platform catalogue companion budget rules)
+set(below_copymaker text platform catalogue companion budget rules imaging)
+set(copy_maker_rooms budget rules imaging copymaker)
+set(below_copies text platform catalogue companion ${copy_maker_rooms} progress)
+set(below_site text platform catalogue pages companion ${copy_maker_rooms} progress)
+set(folders text platform catalogue pages run progress companion ${copy_maker_rooms} copies site)
 # Headers that talk to the system: only src/platform and the companions use them.
-set(system_headers "unistd\\.h|fcntl\\.h|dirent\\.h|windows\\.h|signal\\.h|sys/[a-z]+\\.h|pthread\\.h|dlfcn\\.h")
-set(system_free text catalogue pages run)
+set(system_headers "unistd\\.h|fcntl\\.h|dirent\\.h|windows\\.h|signal\\.h|sys/[a-z]+\\.h|pthread\\.h|dlfcn\\.h|poll\\.h|spawn\\.h|sched\\.h|linux/[a-z_]+\\.h|seccomp\\.h|vips/[a-z0-9.]+|CLI/[A-Za-z]+\\.hpp")
+set(system_free text catalogue pages run rules)
+# Folders a pure room never includes from, whatever the layers below allow.
+set(never_in_rules companion imaging copymaker)
 
 set(faults "")
+# Each folder's layers come before it in `folders`: no circle.
+foreach(folder IN LISTS folders)
+  list(FIND folders ${folder} at)
+  foreach(used IN LISTS below_${folder})
+    list(FIND folders ${used} used_at)
+    if(used_at LESS 0 OR used_at GREATER_EQUAL at)
+      string(APPEND faults "below_${folder}: ${used} does not come before ${folder}\n")
+    endif()
+  endforeach()
+endforeach()
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cc)
 foreach(source IN LISTS sources)
   string(REGEX MATCH "^[a-z]+" folder "${source}")
@@ -30,11 +48,13 @@ foreach(source IN LISTS sources)
   foreach(line IN LISTS includes)
     if(line MATCHES "^#include \"([a-z]+)/")
       set(used ${CMAKE_MATCH_1})
-      if(NOT used STREQUAL folder AND NOT used IN_LIST below_${folder})
+      if(folder STREQUAL "rules" AND used IN_LIST never_in_rules)
+        string(APPEND faults "${source}: ${line} (the rules are pure: nothing of ${used})\n")
+      elseif(NOT used STREQUAL folder AND NOT used IN_LIST below_${folder})
         string(APPEND faults "${source}: ${line} (${used} is not below ${folder})\n")
       endif()
     elseif(folder IN_LIST system_free AND line MATCHES "^#include <(${system_headers})>")
-      string(APPEND faults "${source}: ${line} (only src/platform talks to the system)\n")
+      string(APPEND faults "${source}: ${line} (${folder} does not talk to the system)\n")
     endif()
   endforeach()
 endforeach()

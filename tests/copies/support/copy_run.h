@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "copymaker/report.h"
 #include "copymaker/run.h"
-#include "copymaker/settings.h"
+#include "rules/report.h"
+#include "rules/settings.h"
 #include "support/fake_imaging.h"
 
 namespace ombrelta::copies::testing {

@@ -1,6 +1,6 @@
 // An imaging module whose image library does not start, as libvips does
 // not when it cannot initialise.
-#include "copymaker/imaging.h"
+#include "imaging/imaging.h"
 
 extern "C" __attribute__((visibility("default"))) ombrelta::copymaker::Imaging*
 ombrelta_copymaker_imaging(const char** error) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "copymaker/imaging.h"
+#include "imaging/imaging.h"
 
 namespace ombrelta::copies::testing {
 

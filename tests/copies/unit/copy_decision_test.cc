@@ -1,4 +1,4 @@
-#include "copymaker/copy_decision.h"
+#include "rules/copy_decision.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "copymaker/copy_lookup.h"
+#include "rules/copy_lookup.h"
 
 #include <gtest/gtest.h>
 

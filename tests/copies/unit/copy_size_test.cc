@@ -1,4 +1,4 @@
-#include "copymaker/copy_size.h"
+#include "rules/copy_size.h"
 
 #include <gtest/gtest.h>
 

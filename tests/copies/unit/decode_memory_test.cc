@@ -1,6 +1,6 @@
 // The memory decodes may take at once: the budget, each decode's estimate,
 // and the admission that makes decodes wait their turn.
-#include "copymaker/decode_memory.h"
+#include "budget/decode_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "copymaker/decode_estimate.h"
+#include "imaging/decode_estimate.h"
 
 namespace ombrelta::copymaker {
 namespace {

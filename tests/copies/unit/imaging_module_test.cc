@@ -1,5 +1,5 @@
 // Loading the imaging module: why the image library cannot be had is told.
-#include "copymaker/imaging_module.h"
+#include "imaging/imaging_module.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The decision on one picture, from what is known of it alone: which
 // headers to read, which copies to make, what to report.
-#include "copymaker/picture_decision.h"
+#include "rules/picture_decision.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -96,6 +96,14 @@ TEST_F(PictureDecisionTest, APictureNotToBeCopiedIsReportedAtOnce) {
   EXPECT_EQ(decision.report.outcome, PictureReport::Outcome::kFailed);
   EXPECT_EQ(decision.report.failures,
             (std::vector<Problem>{{"a.jpg", "not a JPEG or GIF picture"}}));
+
+  // The library's reading of the size, or a remembered one, is held to the
+  // pixel budget too.
+  known_.picture = HeaderResult{HeaderFacts{PictureFormat::kJpeg, {60000, 60000}}, ""};
+  decision = decide();
+  EXPECT_TRUE(decision.orders.empty());
+  EXPECT_EQ(decision.report.failures,
+            (std::vector<Problem>{{"a.jpg", "60000 x 60000 pixels, over the limit of 200000000"}}));
 }
 
 // Only a copy whose age and presence do not tell has its header read; what

@@ -1,5 +1,5 @@
 // What a picture's first bytes claim, and the budget that refuses it.
-#include "copymaker/picture_header.h"
+#include "budget/picture_header.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "copymaker/pixel_budget.h"
+#include "budget/pixel_budget.h"
 #include "support/hostile_pictures.h"
 
 namespace ombrelta::copymaker {
@@ -132,9 +132,6 @@ TEST(PixelBudget, RefusesOneFrameOrAllFramesOverTheLimit) {
             "cut short: the file ends before the picture does");
   cut.width = 65535;
   EXPECT_EQ(refusal(cut, 1000).value_or(""), "65535 x 200 pixels, over the limit of 1000");
-  EXPECT_EQ(over_budget(HeaderFacts{PictureFormat::kJpeg, {60000, 60000}}, kDefaultMaxPixels)
-                .value_or(""),
-            "60000 x 60000 pixels, over the limit of 200000000");
 }
 
 }  // namespace

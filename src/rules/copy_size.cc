@@ -1,10 +1,10 @@
-#include "copymaker/copy_size.h"
+#include "rules/copy_size.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 
-#include "copymaker/picture_names.h"
+#include "rules/picture_names.h"
 
 namespace ombrelta::copymaker {
 

@@ -1,11 +1,20 @@
-#include "copymaker/picture_decision.h"
+#include "rules/picture_decision.h"
 
-#include "copymaker/copy_decision.h"
-#include "copymaker/pixel_budget.h"
+#include "budget/pixel_budget.h"
+#include "rules/copy_decision.h"
 
 namespace ombrelta::copymaker {
 
 namespace {
+
+// The budget for what the image library read of a header: one frame.
+std::optional<std::string> over_budget(const HeaderFacts& facts, std::uint64_t max_pixels) {
+  PictureClaim claim;
+  claim.width = static_cast<std::uint32_t>(facts.size.width);
+  claim.height = static_cast<std::uint32_t>(facts.size.height);
+  claim.frames = 1;
+  return copymaker::over_budget(claim, max_pixels);
+}
 
 class Decider {
  public:

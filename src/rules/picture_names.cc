@@ -1,4 +1,4 @@
-#include "copymaker/picture_names.h"
+#include "rules/picture_names.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "copymaker/picture_header.h"
+#include "budget/picture_header.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vips/vips8>
 
-#include "copymaker/imaging.h"
+#include "imaging/imaging.h"
 
 namespace ombrelta::copymaker {
 

@@ -1,4 +1,5 @@
-#include "copymaker/entries.h"
+// What a folder's names stand for, and the stamps of open files, from the system.
+#include "copymaker/inspect.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "copymaker/dimensions.h"
+#include <optional>
+#include <string>
+
+#include "rules/dimensions.h"
 
 namespace ombrelta::copymaker {
 
@@ -12,6 +15,12 @@ struct HeaderFacts {
   PictureFormat format = PictureFormat::kJpeg;
   Dimensions size;
   friend bool operator==(const HeaderFacts&, const HeaderFacts&) = default;
+};
+
+// What reading a header gave: its facts, or why there are none.
+struct HeaderResult {
+  std::optional<HeaderFacts> facts;
+  std::string error;  // why the header cannot be read
 };
 
 }  // namespace ombrelta::copymaker

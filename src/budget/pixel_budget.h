@@ -4,8 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "copymaker/header_facts.h"
-#include "copymaker/picture_header.h"
+#include "budget/picture_header.h"
 
 namespace ombrelta::copymaker {
 
@@ -23,8 +22,5 @@ std::optional<std::string> over_budget(const PictureClaim& claim, std::uint64_t 
 // cut short ("cut short: the file ends before the picture does"); nothing
 // when the image library may go on.
 std::optional<std::string> refusal(const PictureClaim& claim, std::uint64_t max_pixels);
-
-// The budget for what the image library read of a header: one frame.
-std::optional<std::string> over_budget(const HeaderFacts& facts, std::uint64_t max_pixels);
 
 }  // namespace ombrelta::copymaker

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "copymaker/copy_size.h"
+#include "rules/copy_size.h"
 
 namespace ombrelta::copymaker {
 

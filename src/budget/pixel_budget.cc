@@ -1,4 +1,4 @@
-#include "copymaker/pixel_budget.h"
+#include "budget/pixel_budget.h"
 
 #include <limits>
 
@@ -36,14 +36,6 @@ std::optional<std::string> refusal(const PictureClaim& claim, std::uint64_t max_
   if (auto over = over_budget(claim, max_pixels)) return over;
   if (claim.cut) return "cut short: the file ends before the picture does";
   return std::nullopt;
-}
-
-std::optional<std::string> over_budget(const HeaderFacts& facts, std::uint64_t max_pixels) {
-  PictureClaim claim;
-  claim.width = static_cast<std::uint32_t>(facts.size.width);
-  claim.height = static_cast<std::uint32_t>(facts.size.height);
-  claim.frames = 1;
-  return over_budget(claim, max_pixels);
 }
 
 }  // namespace ombrelta::copymaker

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "copymaker/dimensions.h"
-#include "copymaker/header_facts.h"
+#include "rules/dimensions.h"
+#include "rules/header_facts.h"
 
 namespace ombrelta::copymaker {
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <string_view>
 
 namespace ombrelta::copymaker {
 
@@ -23,13 +20,8 @@ struct EntryInfo {
   Kind kind = Kind::kMissing;
   bool link = false;          // the name itself is a symbolic link
   bool foreign_link = false;  // a link whose owner is not its target's: never read
-  mode_t mode = 0;            // of the target
+  std::uint32_t mode = 0;     // of the target: its type and permission bits
   FileStamp stamp;            // of the target
 };
-
-EntryInfo inspect(int dir, std::string_view name);
-
-// The stamp of an open file.
-FileStamp stamp_of(int fd);
 
 }  // namespace ombrelta::copymaker

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "copymaker/imaging.h"
+#include "imaging/imaging.h"
 
 namespace ombrelta::copymaker {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "copymaker/picture_header.h"
+#include "budget/picture_header.h"
 
 namespace ombrelta::copymaker {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "copymaker/dimensions.h"
+#include "rules/dimensions.h"
 
 namespace ombrelta::copymaker {
 

@@ -1,4 +1,4 @@
-#include "copymaker/decode_estimate.h"
+#include "imaging/decode_estimate.h"
 
 #include <algorithm>
 #include <limits>

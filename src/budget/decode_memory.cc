@@ -1,4 +1,4 @@
-#include "copymaker/decode_memory.h"
+#include "budget/decode_memory.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,18 +1,17 @@
-#include "copymaker/report_lines.h"
+#include "rules/report_lines.h"
 
-#include "platform/platform.h"
+#include "text/console_text.h"
 
 namespace ombrelta::copymaker {
 
-std::vector<OutputLine> report_lines(const FolderPlan& plan, const PictureReport& report,
-                                     bool dry_run, bool quiet) {
+std::vector<OutputLine> report_lines(std::string_view shown_folder, std::string_view picture,
+                                     const PictureReport& report, bool dry_run, bool quiet) {
   using Stream = OutputLine::Stream;
   std::vector<OutputLine> lines;
-  const std::string shown = console_safe(plan.request.shown);
-  const auto path = [&](const std::string& subject) { return shown + console_safe(subject); };
+  const std::string shown = console_safe(shown_folder);
+  const auto path = [&](std::string_view subject) { return shown + console_safe(subject); };
   if (report.outcome == PictureReport::Outcome::kPassedOver && !quiet) {
-    lines.push_back({Stream::kErr, path(plan.pictures[report.picture].name) +
-                                       ": passed over: " + report.passed_over});
+    lines.push_back({Stream::kErr, path(picture) + ": passed over: " + report.passed_over});
   }
   if (dry_run) {
     for (const CopyMade& copy : report.made) {

@@ -1,8 +1,13 @@
-#include "copymaker/copy_decision.h"
-
-#include <sys/stat.h>
+#include "rules/copy_decision.h"
 
 namespace ombrelta::copymaker {
+
+namespace {
+
+// The owner's write permission bit (S_IWUSR), the same on every system.
+constexpr std::uint32_t kOwnerWrite = 0200;
+
+}  // namespace
 
 std::optional<std::string> remake_without_header(const CopyPlan& copy, const FileStamp& picture,
                                                  bool force) {
@@ -24,7 +29,7 @@ std::optional<std::string> remake_for_header(const std::optional<HeaderFacts>& f
 
 std::optional<std::string> cannot_replace(const EntryInfo& copy) {
   if (copy.kind == EntryInfo::Kind::kFolder && !copy.link) return "a folder: not replaced";
-  if (!copy.link && copy.kind == EntryInfo::Kind::kFile && (copy.mode & S_IWUSR) == 0) {
+  if (!copy.link && copy.kind == EntryInfo::Kind::kFile && (copy.mode & kOwnerWrite) == 0) {
     return "read-only: not replaced";
   }
   return std::nullopt;

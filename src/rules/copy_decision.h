@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "copymaker/header_facts.h"
-#include "copymaker/plan.h"
+#include "rules/header_facts.h"
+#include "rules/picture_plan.h"
 
 namespace ombrelta::copymaker {
 

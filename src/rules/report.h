@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "copymaker/dimensions.h"
+#include "rules/dimensions.h"
 
 namespace ombrelta::copymaker {
 

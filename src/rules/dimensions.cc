@@ -1,4 +1,4 @@
-#include "copymaker/dimensions.h"
+#include "rules/dimensions.h"
 
 namespace ombrelta::copymaker {
 

@@ -1,4 +1,4 @@
-#include "copymaker/imaging_module.h"
+#include "imaging/imaging_module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

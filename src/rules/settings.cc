@@ -1,4 +1,4 @@
-#include "copymaker/settings.h"
+#include "rules/settings.h"
 
 namespace ombrelta::copymaker {
 

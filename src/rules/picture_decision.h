@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "copymaker/header_facts.h"
-#include "copymaker/imaging.h"
-#include "copymaker/plan.h"
-#include "copymaker/report.h"
-#include "copymaker/settings.h"
+#include "rules/header_facts.h"
+#include "rules/picture_plan.h"
+#include "rules/report.h"
+#include "rules/settings.h"
 
 namespace ombrelta::copymaker {
 

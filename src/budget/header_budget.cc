@@ -1,11 +1,11 @@
-#include "copymaker/header_budget.h"
+#include "budget/header_budget.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "copymaker/picture_header.h"
-#include "copymaker/pixel_budget.h"
+#include "budget/picture_header.h"
+#include "budget/pixel_budget.h"
 
 namespace ombrelta::copymaker {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "copymaker/header_facts.h"
+#include "rules/header_facts.h"
 
 namespace ombrelta::copymaker {
 
@@ -15,11 +15,6 @@ namespace ombrelta::copymaker {
 struct Encoding {
   int quality = 85;            // JPEG quality
   bool keep_metadata = false;  // keep EXIF, XMP and IPTC; else strip all
-};
-
-struct HeaderResult {
-  std::optional<HeaderFacts> facts;
-  std::string error;  // why the header cannot be read
 };
 
 // Hands over the encoded copy `index` of a make_copies() call; returns
