@@ -2,6 +2,7 @@
 #include "sandbox/ending.h"
 
 #include "companion/signal_name.h"
+#include "imaging/decode_estimate.h"
 
 namespace ombrelta::sandbox {
 
@@ -11,7 +12,7 @@ std::string ending_reason(const Ending& ending) {
   switch (ending.cause) {
     case Cause::kMemory:
       if (ending.allowance == 0) return "the decoder ran out of memory";
-      return "over the " + bytes_text(ending.allowance) + " this picture may use";
+      return "over the " + copymaker::bytes_text(ending.allowance) + " this picture may use";
     case Cause::kProcessorTime:
       return "over " + std::to_string(ending.allowance) + " s of processor time";
     case Cause::kNonsense: return "the decoder answered out of turn and was ended";
@@ -30,14 +31,6 @@ std::string ending_reason(const Ending& ending) {
 bool says_out_of_memory(std::string_view last_words) {
   return last_words.find("failed to allocate") != std::string_view::npos ||
          last_words.find("std::bad_alloc") != std::string_view::npos;
-}
-
-std::string bytes_text(std::uint64_t bytes) {
-  constexpr std::uint64_t kMb = 1'000'000;
-  constexpr std::uint64_t kGb = 1'000'000'000;
-  if (bytes < kGb) return std::to_string((bytes + kMb / 2) / kMb) + " MB";
-  const std::uint64_t tenths = (bytes + kGb / 20) / (kGb / 10);
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
 }
 
 std::string last_line(std::string_view text, std::size_t most) {

@@ -31,9 +31,6 @@ std::string ending_reason(const Ending& ending);
 // std::bad_alloc.
 bool says_out_of_memory(std::string_view last_words);
 
-// Bytes as said to people: "784 MB", "1.2 GB".
-std::string bytes_text(std::uint64_t bytes);
-
 // The last line of `text` holding more than blanks, at most `most` bytes
 // of its end, every control byte shown as '?'.
 std::string last_line(std::string_view text, std::size_t most = 200);
