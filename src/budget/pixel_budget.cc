@@ -34,6 +34,9 @@ std::optional<std::string> over_budget(const PictureClaim& claim, std::uint64_t 
 
 std::optional<std::string> refusal(const PictureClaim& claim, std::uint64_t max_pixels) {
   if (auto over = over_budget(claim, max_pixels)) return over;
+  if (claim.scans > kMaxScans) {
+    return std::to_string(claim.scans) + " scans, over the limit of " + std::to_string(kMaxScans);
+  }
   if (claim.cut) return "cut short: the file ends before the picture does";
   return std::nullopt;
 }

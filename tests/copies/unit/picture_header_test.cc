@@ -16,13 +16,15 @@ namespace {
 
 using Format = PictureClaim::Format;
 
-PictureClaim claim_of(const std::string& bytes) {
-  return read_picture_claim([&](std::uint64_t offset, char* into, std::size_t n) -> std::size_t {
-    if (offset >= bytes.size()) return 0;
-    const std::size_t got = std::min<std::size_t>(n, bytes.size() - offset);
-    std::memcpy(into, bytes.data() + offset, got);
-    return got;
-  });
+PictureClaim claim_of(const std::string& bytes, std::uint64_t budget = kMaxClaimBytes) {
+  return read_picture_claim(
+      [&](std::uint64_t offset, char* into, std::size_t n) -> std::size_t {
+        if (offset >= bytes.size()) return 0;
+        const std::size_t got = std::min<std::size_t>(n, bytes.size() - offset);
+        std::memcpy(into, bytes.data() + offset, got);
+        return got;
+      },
+      budget);
 }
 
 std::string segment(char marker, const std::string& body) {
@@ -90,6 +92,71 @@ TEST(PictureClaim, WhatHeadersClaim) {
   }
 }
 
+// A JPEG of `scans` scans after its frame header, each with a few bytes of
+// entropy-coded data holding a stuffed 0xFF and a restart marker, then EOI
+// and `after` it.
+std::string scanned_jpeg(int scans, const std::string& after = "") {
+  std::string bytes = jpeg('\xC2', 8000, 8000);
+  bytes.resize(bytes.size() - 2);  // its scan
+  for (int i = 0; i < scans; ++i) {
+    bytes += segment('\xDA', std::string("\x01\x01\x00\x01\x3F\x00", 6));
+    bytes += std::string("\x12\xFF\x00\x34\xFF\xD3\x56\xFF\xFF\x00", 10);
+    if (i % 7 == 0) bytes += segment('\xC4', std::string(20, '\xFF'));  // tables between scans
+  }
+  return bytes + "\xFF\xD9" + after;
+}
+
+TEST(PictureClaim, AJpegsScansAreCountedToItsEnd) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::uint64_t scans;
+  } cases[] = {
+      {"one scan", scanned_jpeg(1), 1},
+      {"progressive, 10 scans", scanned_jpeg(10), 10},
+      {"10000 scans", scanned_jpeg(10000), 10000},
+      {"a second picture after the end, as in a camera's MPO", scanned_jpeg(3, scanned_jpeg(200)),
+       3},
+      {"cut in its third scan", scanned_jpeg(3).substr(0, scanned_jpeg(3).size() - 8), 3},
+      {"a scan before any frame header",
+       "\xFF\xD8" + segment('\xDA', "\x01\x01\x00\x01\x3F\x00") + "\xFF\xD9", 0},
+  };
+  for (const auto& c : cases) {
+    const PictureClaim claim = claim_of(c.bytes);
+    EXPECT_EQ(claim.scans, c.scans) << c.what;
+    EXPECT_FALSE(claim.stopped_early) << c.what;
+  }
+}
+
+// A reader that meets the end of the bytes it may fetch says so: what it
+// saw is no size.
+TEST(PictureClaim, AWindowEndingFirstStopsEarly) {
+  // A 100 x 100 screen, 200 KB of comment, then a frame of 14000 x 14000.
+  std::string padded = testing::gif_claiming(100, 100, 0);
+  padded.pop_back();  // the trailer
+  padded += "\x21\xFE";
+  for (int i = 0; i < 800; ++i) padded += '\xFF' + std::string(255, 'c');
+  padded += '\0';
+  std::string frame = testing::gif_claiming(14000, 14000, 1);
+  padded += frame.substr(19);
+  const PictureClaim whole = claim_of(padded);
+  EXPECT_TRUE(whole.known());
+  EXPECT_EQ(whole.width, 14000u);
+  EXPECT_EQ(whole.frames, 1u);
+  const PictureClaim window = claim_of(padded, 128 * 1024);
+  EXPECT_TRUE(window.stopped_early);
+  EXPECT_FALSE(window.known());
+  EXPECT_FALSE(window.cut);
+  EXPECT_EQ(window.frames, 0u);
+  EXPECT_FALSE(refusal(window, kDefaultMaxPixels));
+
+  const PictureClaim scans = claim_of(scanned_jpeg(10000), 100 * 1024);
+  EXPECT_TRUE(scans.stopped_early);
+  EXPECT_EQ(scans.width, 8000u);
+  EXPECT_GT(scans.scans, 100u);
+  EXPECT_LT(scans.scans, 10000u);
+}
+
 // A frame beyond the logical screen grows the canvas every frame is drawn on.
 TEST(PictureClaim, AGifFrameBeyondTheScreenGrowsIt) {
   std::string gif = testing::gif_claiming(10, 10, 1);
@@ -127,6 +194,15 @@ TEST(PixelBudget, RefusesOneFrameOrAllFramesOverTheLimit) {
     const auto reason = over_budget(c.claim, c.limit);
     EXPECT_EQ(reason.value_or("(within)"), c.reason ? c.reason : "(within)");
   }
+  // What a reader saw before its window ended is refused when already over.
+  PictureClaim seen{Format::kGif, 65535, 65535, 0, false, true};
+  EXPECT_EQ(refusal(seen, kDefaultMaxPixels).value_or(""),
+            "65535 x 65535 pixels, over the limit of 200000000");
+  PictureClaim scans{Format::kJpeg, 8000, 8000, 1};
+  scans.scans = kMaxScans;
+  EXPECT_FALSE(refusal(scans, kDefaultMaxPixels));
+  scans.scans = 10000;
+  EXPECT_EQ(refusal(scans, kDefaultMaxPixels).value_or(""), "10000 scans, over the limit of 100");
   PictureClaim cut{Format::kGif, 300, 200, 3, true};
   EXPECT_EQ(refusal(cut, kDefaultMaxPixels).value_or(""),
             "cut short: the file ends before the picture does");
