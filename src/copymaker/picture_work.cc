@@ -190,15 +190,17 @@ class PictureWork {
     if (!error.empty()) fail(picture_.name, error);
   }
 
-  // What the decode's memory depends on: the header's claim, or what the
-  // library read of it when the claim has no size.
+  // What the decode's memory depends on: the header's claim, or when its
+  // reader stopped early (a canvas may have grown past what it saw) or
+  // found no size, the larger of that and what the library read of it.
   DecodeShape shape_of(const HeaderFacts& facts) const {
-    if (claim_.width != 0 && claim_.height != 0) {
-      return DecodeShape{facts.format, claim_.width, claim_.height,
-                         std::max<std::uint64_t>(1, claim_.frames)};
-    }
-    return DecodeShape{facts.format, static_cast<std::uint64_t>(facts.size.width),
-                       static_cast<std::uint64_t>(facts.size.height), 1};
+    const std::uint64_t frames = std::max<std::uint64_t>(1, claim_.frames);
+    if (claim_.known()) return DecodeShape{facts.format, claim_.width, claim_.height, frames};
+    return DecodeShape{
+        facts.format,
+        std::max<std::uint64_t>(claim_.width, static_cast<std::uint64_t>(facts.size.width)),
+        std::max<std::uint64_t>(claim_.height, static_cast<std::uint64_t>(facts.size.height)),
+        frames};
   }
 
   // Writes one encoded copy under a temporary name and renames it over the
