@@ -87,10 +87,8 @@ std::optional<PictureFormat> format_of(const VSource& source) {
   return std::nullopt;
 }
 
-vips::VOption* load_options() {
-  return VImage::option()
-      ->set("access", VIPS_ACCESS_SEQUENTIAL)
-      ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+vips::VOption* load_options(VipsFailOn fail_on = VIPS_FAIL_ON_TRUNCATED) {
+  return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", fail_on);
 }
 
 int orientation_of(const VImage& image) {
@@ -123,13 +121,68 @@ int jpeg_shrink(const VImage& header, const std::vector<Dimensions>& sizes) {
   return shrink;
 }
 
-// The one decode of a JPEG: shrunk on load, into memory, then upright.
+VImage jpeg_in_memory(int fd, int shrink, VipsFailOn fail_on) {
+  return VImage::jpegload_source(source_of(fd), load_options(fail_on)->set("shrink", shrink))
+      .copy_memory();
+}
+
+// libjpeg says that a picture's data ended before its rows did only in a
+// warning ("Corrupt JPEG data: premature end of data segment" when it meets
+// a marker, "Premature end of JPEG file"; the library's own "Premature end
+// of input file"), and fills the rows left with blank blocks.
+bool ended_early(const std::string& reason) {
+  return reason.find("remature end of") != std::string::npos;
+}
+
+// The rows of `image` (one byte a band) before the blank ones that end it,
+// all of the colour of its last pixel: the rows libjpeg had data for.
+int rows_with_data(const VImage& image) {
+  const auto* pixels = static_cast<const std::uint8_t*>(image.data());
+  const std::size_t pixel = static_cast<std::size_t>(image.bands());
+  const std::size_t row = pixel * static_cast<std::size_t>(image.width());
+  const std::uint8_t* blank = pixels + row * static_cast<std::size_t>(image.height()) - pixel;
+  for (int y = image.height() - 1; y >= 0; --y) {
+    const std::uint8_t* at = pixels + row * static_cast<std::size_t>(y);
+    for (std::size_t x = 0; x < row; x += pixel) {
+      if (std::memcmp(at + x, blank, pixel) != 0) return y + 1;
+    }
+  }
+  return 0;
+}
+
+// Why a JPEG whose data ended early is not copied: "cut short: its data
+// ends at row 608 of 1200", found on a decode shrunk by 8 that lets the
+// warning through, to the nearest 8 rows; the library's reason when the
+// rows cannot be told.
+std::string cut_short(int fd, int height, const std::string& reason) {
+  try {
+    const VImage decoded = jpeg_in_memory(fd, 8, VIPS_FAIL_ON_NONE);
+    const int rows = std::min(height, rows_with_data(decoded) * 8);
+    if (decoded.format() == VIPS_FORMAT_UCHAR && rows < height) {
+      return "cut short: its data ends at row " + std::to_string(rows) + " of " +
+             std::to_string(height);
+    }
+  } catch (const VError&) {
+    vips_error_clear();
+  }
+  return "cut short: " + reason;
+}
+
+// The one decode of a JPEG: shrunk on load, into memory, then upright. It
+// fails on any warning of libjpeg, which costs a normal picture nothing;
+// a picture whose data ends before its rows fails (else the copies would
+// end in grey without a word), and one whose warning is of no harm to its
+// pixels (a few stray bytes) is decoded again as before.
 VImage decode_jpeg(int fd, const std::vector<Dimensions>& sizes) {
   const VImage header = VImage::jpegload_source(source_of(fd), load_options());
   const int shrink = jpeg_shrink(header, sizes);
-  const VImage decoded =
-      VImage::jpegload_source(source_of(fd), load_options()->set("shrink", shrink)).copy_memory();
-  return decoded.autorot();
+  try {
+    return jpeg_in_memory(fd, shrink, VIPS_FAIL_ON_WARNING).autorot();
+  } catch (const VError& error) {
+    const std::string why = reason(error);
+    if (ended_early(why)) throw VError(cut_short(fd, header.height(), why));
+  }
+  return jpeg_in_memory(fd, shrink, VIPS_FAIL_ON_TRUNCATED).autorot();
 }
 
 VImage load_animation(int fd) {

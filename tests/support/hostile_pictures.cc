@@ -1,6 +1,7 @@
 #include "support/hostile_pictures.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace ombrelta::testing {
 
@@ -29,6 +30,35 @@ std::string gif_claiming(int width, int height, int frames) {
   }
   gif += '\x3B';
   return gif;
+}
+
+std::string gif_padded(std::size_t padding, int width, int height, int frames) {
+  std::string gif = gif_claiming(100, 100, 0);
+  gif.pop_back();  // the trailer
+  gif.reserve(padding + 64 + 30 * static_cast<std::size_t>(frames));
+  gif += "\x21\xFE";
+  for (std::size_t i = 0; i < padding; i += 256) gif += '\xFF' + std::string(255, 'c');
+  gif += '\0';
+  const std::string framed = gif_claiming(width, height, frames);
+  return gif + framed.substr(19);  // its frames and trailer, after the screen and colours
+}
+
+std::string jpeg_of_scans(const std::string& jpeg, int scans) {
+  // Scans start at SOS; the entropy-coded data after one holds no other
+  // 0xFF than stuffed ones and restart markers.
+  std::vector<std::size_t> starts;
+  for (std::size_t at = jpeg.find("\xFF\xDA"); at != std::string::npos;
+       at = jpeg.find("\xFF\xDA", at + 2)) {
+    starts.push_back(at);
+  }
+  const std::size_t end = jpeg.rfind("\xFF\xD9");
+  if (starts.empty() || end == std::string::npos || static_cast<int>(starts.size()) > scans) {
+    throw std::runtime_error("not a JPEG of fewer scans");
+  }
+  const std::string last = jpeg.substr(starts.back(), end - starts.back());
+  std::string bombed = jpeg.substr(0, end);
+  for (int i = static_cast<int>(starts.size()); i < scans; ++i) bombed += last;
+  return bombed + jpeg.substr(end);
 }
 
 std::string jpeg_claiming(std::string jpeg, int width, int height) {

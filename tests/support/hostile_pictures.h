@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace ombrelta::testing {
@@ -8,6 +9,16 @@ namespace ombrelta::testing {
 // `width` x `height` pixels, each frame a few bytes of one colour: 35 bytes
 // for one frame.
 std::string gif_claiming(int width, int height, int frames);
+
+// A GIF whose logical screen claims 100 x 100 pixels, then a comment of
+// about `padding` bytes, then `frames` frames of `width` x `height` as
+// gif_claiming() makes them: a reader that stops before the frames takes
+// it for small.
+std::string gif_padded(std::size_t padding, int width, int height, int frames);
+
+// The progressive JPEG `jpeg` with its last scan repeated until it has
+// `scans` scans in all: each is drawn again over the whole picture.
+std::string jpeg_of_scans(const std::string& jpeg, int scans);
 
 // The JPEG `jpeg` with its frame header changed to claim `width` x `height`
 // pixels; its data stays that of the real picture.

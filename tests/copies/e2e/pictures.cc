@@ -83,6 +83,12 @@ void make_jpeg(const std::string& path, int width, int height, int quality) {
       .jpegsave(path.c_str(), VImage::option()->set("Q", quality)->set("strip", true));
 }
 
+void make_flat_progressive_jpeg(const std::string& path, int width, int height) {
+  (VImage::black(width, height) + 128)
+      .cast(VIPS_FORMAT_UCHAR)
+      .jpegsave(path.c_str(), VImage::option()->set("interlace", true)->set("strip", true));
+}
+
 void make_animation(const std::string& path, int width, int height, const std::vector<Rgb>& frames,
                     const std::vector<int>& delays_ms) {
   make_folder_of(path);

@@ -36,6 +36,10 @@ bool decodes(const std::string& path);
 // that decoding takes a little while).
 void make_jpeg(const std::string& path, int width, int height, int quality = 90);
 
+// A progressive JPEG of `width` x `height` pixels of one grey: small on
+// disk however large.
+void make_flat_progressive_jpeg(const std::string& path, int width, int height);
+
 // An animated GIF of frames of one colour each, shown `delay_ms` each.
 void make_animation(const std::string& path, int width, int height, const std::vector<Rgb>& frames,
                     const std::vector<int>& delays_ms);

@@ -73,8 +73,8 @@ TEST_F(Reasons, EachReasonIsSaidOnce) {
     const RunResult run = run_copies(pics(), {"--copy", "thumbs=h32", "-j", "1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "cut1.jpg: VipsJpeg: Premature end of input file\n"
-              "cut2.jpg: VipsJpeg: Premature end of input file\n");
+              "cut1.jpg: cut short: its data ends at row 64 of 120\n"
+              "cut2.jpg: cut short: its data ends at row 64 of 120\n");
   }
 }
 

@@ -54,7 +54,7 @@ TEST_F(Runs, FailuresAreNamedAndTheOtherPicturesCopied) {
   const RunResult run = run_copies(pics(), {"--copy", "thumbs=h32", "-j", "2"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "cut.jpg: VipsJpeg: Premature end of input file\n"
+            "cut.jpg: cut short: its data ends at row 64 of 120\n"
             "notes.jpg.txt: passed over: not a JPEG or GIF name\n"
             "text.jpg: not a JPEG or GIF picture\n");
   EXPECT_EQ(summary(run), "5 pictures: 2 copies made, 0 up to date, 1 passed over, 2 failed");
