@@ -1,16 +1,10 @@
 #include "budget/pixel_budget.h"
 
-#include <limits>
+#include "budget/saturating.h"
 
 namespace ombrelta::copymaker {
 
 namespace {
-
-constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t times(std::uint64_t a, std::uint64_t b) {
-  return a != 0 && b > kMost / a ? kMost : a * b;
-}
 
 std::string size_text(std::uint64_t width, std::uint64_t height) {
   return std::to_string(width) + " x " + std::to_string(height) + " pixels";
@@ -19,13 +13,13 @@ std::string size_text(std::uint64_t width, std::uint64_t height) {
 }  // namespace
 
 std::optional<std::string> over_budget(const PictureClaim& claim, std::uint64_t max_pixels) {
-  const std::uint64_t frame = times(claim.width, claim.height);
+  const std::uint64_t frame = saturating_times(claim.width, claim.height);
   if (frame > max_pixels) {
     return size_text(claim.width, claim.height) + ", over the limit of " +
            std::to_string(max_pixels);
   }
-  const std::uint64_t all_limit = times(max_pixels, kFramesBudget);
-  if (times(frame, claim.frames) > all_limit) {
+  const std::uint64_t all_limit = saturating_times(max_pixels, kFramesBudget);
+  if (saturating_times(frame, claim.frames) > all_limit) {
     return std::to_string(claim.frames) + " frames of " + size_text(claim.width, claim.height) +
            ", over the limit of " + std::to_string(all_limit) + " for all frames";
   }

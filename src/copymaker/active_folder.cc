@@ -1,5 +1,6 @@
 #include "copymaker/active_folder.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,7 +81,9 @@ int ActiveFolder::writable_copy_dir(std::size_t i, std::string& why) {
   const std::lock_guard lock(folder.mutex);
   if (folder.fd) return folder.fd.get();
   const std::string& name = settings_.sizes[i].folder;
-  if (mkdirat(dir_.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (mkdirat(dir_.get(), name.c_str(), 0777) == 0) {
+    folder.made = true;
+  } else if (errno != EEXIST) {
     why = "cannot be made: " + companion::error_text(errno);
     return -1;
   }
@@ -90,6 +93,12 @@ int ActiveFolder::writable_copy_dir(std::size_t i, std::string& why) {
     return -1;
   }
   return folder.fd.get();
+}
+
+void ActiveFolder::copy_landed(std::size_t i) {
+  CopyFolder& folder = *copy_folders_[i];
+  const std::lock_guard lock(folder.mutex);
+  folder.landed = true;
 }
 
 bool ActiveFolder::first_to_tell(std::size_t i) {
@@ -116,7 +125,17 @@ void ActiveFolder::write_fact_file(std::size_t i, UnfinishedFiles& unfinished) {
 
 void ActiveFolder::close(UnfinishedFiles& unfinished) {
   if (dir_ && problem_.empty() && !settings_.dry_run) {
-    for (std::size_t i = 0; i < copy_folders_.size(); ++i) write_fact_file(i, unfinished);
+    for (std::size_t i = 0; i < copy_folders_.size(); ++i) {
+      CopyFolder& folder = *copy_folders_[i];
+      if (folder.made && !folder.landed) {
+        // Made for copies whose pictures then failed to decode: a copy
+        // folder appears with its first copy, not before.
+        folder.fd = companion::UniqueFd();
+        unlinkat(dir_.get(), settings_.sizes[i].folder.c_str(), AT_REMOVEDIR);
+      } else {
+        write_fact_file(i, unfinished);
+      }
+    }
   }
   copy_folders_.clear();
   // The lock belongs to the open folder, not to this descriptor: a program

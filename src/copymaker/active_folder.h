@@ -43,15 +43,19 @@ class ActiveFolder {
   // True the first time only, for each copy folder: what is said of a copy
   // folder is said once, not with each picture.
   bool first_to_tell(std::size_t i);
+  // A copy was put in place in copy folder `i`.
+  void copy_landed(std::size_t i);
 
   // The pictures not yet done.
   std::atomic<std::size_t> remaining{0};
 
  private:
   struct CopyFolder {
-    std::mutex mutex;  // guards `fd`, made by the first copy written there
-    companion::UniqueFd fd;
+    std::mutex mutex;        // guards the others
+    companion::UniqueFd fd;  // made by the first copy written there, if missing
     bool told = false;
+    bool made = false;    // by this run
+    bool landed = false;  // a copy was put in place there
   };
   bool lock(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait);
   void write_fact_file(std::size_t i, UnfinishedFiles& unfinished);

@@ -10,7 +10,7 @@
 #include "budget/header_budget.h"
 #include "budget/pixel_budget.h"
 #include "copymaker/inspect.h"
-#include "imaging/decode_estimate.h"
+#include "imaging/decode_cost.h"
 
 namespace ombrelta::copymaker {
 
@@ -172,10 +172,9 @@ class PictureWork {
     const std::vector<CopyOrder>& orders = task_.decision.orders;
     std::vector<Dimensions> sizes;
     for (const CopyOrder& order : orders) sizes.push_back(order.size);
-    const Encoding encoding{settings_.quality, settings_.keep_metadata};
     // The decode waits until its memory fits beside the running ones.
     const DecodeShape shape = shape_of(facts);
-    const std::uint64_t need = decode_estimate(shape, sizes);
+    const std::uint64_t need = imaging->decode_cost(shape, sizes);
     switch (memory_.admit(need)) {
       case DecodeMemory::Admission::kAdmitted: break;
       case DecodeMemory::Admission::kTooLarge:
@@ -183,11 +182,95 @@ class PictureWork {
       case DecodeMemory::Admission::kStopped: return;
     }
     const AdmittedDecode admitted(memory_, need);
-    const std::string error = imaging->make_copies(picture_fd_.get(), facts, sizes, encoding,
-                                                   [&](std::size_t k, std::string_view bytes) {
-                                                     return deliver(orders[k], facts.format, bytes);
-                                                   });
-    if (!error.empty()) fail(picture_.name, error);
+    std::vector<Unfinished> files(orders.size());
+    std::vector<CopyTarget> targets;
+    std::vector<std::size_t> targeted;  // the order of each target
+    for (std::size_t k = 0; k < orders.size(); ++k) {
+      if (!open_unfinished(orders[k], files[k])) return;  // stopped
+      if (!files[k].fd) continue;
+      targets.push_back(CopyTarget{orders[k].size, files[k].fd.get()});
+      targeted.push_back(k);
+    }
+    MadeCopies made;
+    if (!targets.empty()) {
+      made = imaging->make_copies(picture_fd_.get(), facts, targets,
+                                  Encoding{settings_.quality, settings_.keep_metadata},
+                                  unfinished_.stop_token());
+    }
+    std::vector<CopyResult> results(orders.size());
+    for (std::size_t t = 0; t < targeted.size() && t < made.copies.size(); ++t) {
+      results[targeted[t]] = std::move(made.copies[t]);
+    }
+    // What became of each copy is told in the order they were made.
+    for (const std::size_t k : most_pixels_first(sizes)) {
+      if (!files[k].failure.subject.empty()) {
+        task_.decision.report.failures.push_back(std::move(files[k].failure));
+        continue;
+      }
+      if (!finish(orders[k], facts.format, files[k], results[k])) return;  // stopped
+    }
+    if (!made.error.empty()) fail(picture_.name, made.error);
+  }
+
+  // A copy's file while the picture is decoded: open under a temporary
+  // name, or why not.
+  struct Unfinished {
+    int dir = -1;
+    std::string name;
+    companion::UniqueFd fd;
+    Problem failure;
+  };
+
+  // Makes the unfinished file of a copy in its copy folder, made when
+  // missing; false when the run was stopped.
+  bool open_unfinished(const CopyOrder& order, Unfinished& file) {
+    std::string why;
+    file.dir = folder_.writable_copy_dir(order.size_index, why);
+    if (file.dir < 0) {
+      file.failure = Problem{settings_.sizes[order.size_index].folder, why};
+      return true;
+    }
+    file.fd = unfinished_.create(file.dir, file.name);
+    if (!file.fd) {
+      if (errno == ECANCELED) return false;
+      file.failure = Problem{path_of(order.size_index, order.name),
+                             "cannot be written: " + companion::error_text(errno)};
+    }
+    return true;
+  }
+
+  // Puts a written copy in place under its name, with its mode and time;
+  // a copy not written is abandoned. False when the run was stopped.
+  bool finish(const CopyOrder& order, PictureFormat format, Unfinished& file,
+              const CopyResult& result) {
+    const std::string path = path_of(order.size_index, order.name);
+    if (result.state != CopyResult::State::kWritten) {
+      unfinished_.abandon(file.dir, file.name);
+      if (result.state == CopyResult::State::kFailed) fail(path, result.why);
+      return true;
+    }
+    if (std::string unkept = keep_mode_and_time(file.fd.get(), order); !unkept.empty()) {
+      unfinished_.abandon(file.dir, file.name);
+      fail(path, std::move(unkept));
+      return true;
+    }
+    if (!unfinished_.finish(file.dir, file.name, order.name)) {
+      if (errno == ECANCELED) return false;
+      fail(path, "cannot be renamed into place: " + companion::error_text(errno));
+      return true;
+    }
+    const FileStamp stamp = stamp_of(file.fd.get());
+    folder_.plan().facts->note_copy(order.size_index, order.name, stamp, {format, order.size});
+    folder_.copy_landed(order.size_index);
+    PictureReport& report = task_.decision.report;
+    report.made.push_back(CopyMade{path, order.size, order.reason});
+    if (stamp.size >= picture_.stamp.size) {
+      // The index program orders a picture and its copies by their size in bytes.
+      report.notes.push_back(Problem{path,
+                                     "no smaller in bytes than its picture: the index program "
+                                     "takes the picture for the smaller"});
+    }
+    return true;
   }
 
   // What the decode's memory depends on: the header's claim, or when its
@@ -201,52 +284,6 @@ class PictureWork {
         std::max<std::uint64_t>(claim_.width, static_cast<std::uint64_t>(facts.size.width)),
         std::max<std::uint64_t>(claim_.height, static_cast<std::uint64_t>(facts.size.height)),
         frames};
-  }
-
-  // Writes one encoded copy under a temporary name and renames it over the
-  // copy's name; false when the run was stopped.
-  bool deliver(const CopyOrder& order, PictureFormat format, std::string_view bytes) {
-    const std::string path = path_of(order.size_index, order.name);
-    std::string why;
-    const int dir = folder_.writable_copy_dir(order.size_index, why);
-    if (dir < 0) {
-      fail(settings_.sizes[order.size_index].folder, why);
-      return true;
-    }
-    std::string temporary;
-    const companion::UniqueFd fd = unfinished_.create(dir, temporary);
-    if (!fd) {
-      if (errno == ECANCELED) return false;
-      fail(path, "cannot be written: " + companion::error_text(errno));
-      return true;
-    }
-    if (!companion::write_all(fd.get(), bytes)) {
-      const int error = errno;
-      unfinished_.abandon(dir, temporary);
-      fail(path, "cannot be written: " + companion::error_text(error));
-      return true;
-    }
-    if (std::string unkept = keep_mode_and_time(fd.get(), order); !unkept.empty()) {
-      unfinished_.abandon(dir, temporary);
-      fail(path, std::move(unkept));
-      return true;
-    }
-    if (!unfinished_.finish(dir, temporary, order.name)) {
-      if (errno == ECANCELED) return false;
-      fail(path, "cannot be renamed into place: " + companion::error_text(errno));
-      return true;
-    }
-    folder_.plan().facts->note_copy(order.size_index, order.name, stamp_of(fd.get()),
-                                    {format, order.size});
-    PictureReport& report = task_.decision.report;
-    report.made.push_back(CopyMade{path, order.size, order.reason});
-    if (bytes.size() >= picture_.stamp.size) {
-      // The index program orders a picture and its copies by their size in bytes.
-      report.notes.push_back(Problem{path,
-                                     "no smaller in bytes than its picture: the index program "
-                                     "takes the picture for the smaller"});
-    }
-    return true;
   }
 
   // A replaced copy keeps its permission bits. A copy is never older than

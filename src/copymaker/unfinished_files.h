@@ -38,6 +38,7 @@ class UnfinishedFiles {
   void abandon(int dir, const std::string& name);
 
   bool stopped() const { return stop_.stop_requested(); }
+  const std::stop_token& stop_token() const { return stop_; }
 
  private:
   struct Open {

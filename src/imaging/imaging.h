@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "imaging/decode_cost.h"
 #include "rules/header_facts.h"
 
 namespace ombrelta::copymaker {
@@ -17,12 +18,31 @@ struct Encoding {
   bool keep_metadata = false;  // keep EXIF, XMP and IPTC; else strip all
 };
 
-// Hands over the encoded copy `index` of a make_copies() call; returns
-// false to stop making the others.
-using DeliverCopy = std::function<bool(std::size_t index, std::string_view bytes)>;
+// One copy to make: its upright size, and the file it is written to, open
+// for writing and empty. The file is the caller's: it names, dates and
+// closes it.
+struct CopyTarget {
+  Dimensions size;
+  int fd = -1;
+};
+
+// What became of one copy.
+struct CopyResult {
+  // kNotMade: the decode failed, or the stop came, before it was made.
+  enum class State { kNotMade, kWritten, kFailed };
+  State state = State::kNotMade;
+  std::string why;  // kFailed: "cannot be written: No space left on device"
+};
+
+// What became of the copies of one decode.
+struct MadeCopies {
+  std::string error;               // why the picture cannot be decoded; empty when it was
+  std::vector<CopyResult> copies;  // one per target, in the order given
+};
 
 // The image library's part: reading headers, decoding and encoding. It
-// reads JPEG and GIF only.
+// reads JPEG and GIF only, from descriptors the caller opened, and writes
+// only to descriptors the caller opened.
 class Imaging {
  public:
   virtual ~Imaging() = default;
@@ -31,15 +51,20 @@ class Imaging {
   // header alone.
   virtual HeaderResult read_header(int fd) = 0;
 
-  // Decodes the picture open as `fd` once and makes a copy of each size in
-  // `sizes` (upright, each smaller than the picture) from that one decode, in
-  // the picture's format: rotated upright by its EXIF orientation, in sRGB,
-  // its metadata stripped unless kept. Each copy goes to `deliver` as soon
-  // as it is encoded. Returns why the picture cannot be decoded, or an empty
-  // text.
-  virtual std::string make_copies(int fd, const HeaderFacts& facts,
-                                  const std::vector<Dimensions>& sizes, const Encoding& encoding,
-                                  const DeliverCopy& deliver) = 0;
+  // The most memory that make_copies() takes for a picture of `shape` and
+  // copies of `sizes` (see decode_cost.h).
+  virtual std::uint64_t decode_cost(const DecodeShape& shape,
+                                    const std::vector<Dimensions>& sizes) const = 0;
+
+  // Decodes the picture open as `fd` once and makes a copy for each target
+  // (upright, each smaller than the picture) from that one decode, in the
+  // picture's format: rotated upright by its EXIF orientation, in sRGB, its
+  // metadata stripped unless kept. Each copy is written to its target's
+  // file as soon as it is encoded, in most_pixels_first() order; no copy is
+  // begun once `stop` is requested.
+  virtual MadeCopies make_copies(int fd, const HeaderFacts& facts,
+                                 const std::vector<CopyTarget>& targets, const Encoding& encoding,
+                                 std::stop_token stop) = 0;
 };
 
 // Gives the Imaging of a run, made when it is first needed: a run with

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vips/vips8>
 
+#include "imaging/decode_cost.h"
 #include "imaging/imaging.h"
+#include "platform/full_io_posix.h"
 
 namespace ombrelta::copymaker {
 
@@ -20,10 +22,6 @@ namespace {
 using vips::VError;
 using vips::VImage;
 using vips::VSource;
-
-// An animation holding more than this once decoded is decoded again for
-// each copy instead of once into memory.
-constexpr std::uint64_t kMaxDecodedAnimation = 64 << 20;
 
 // A text of the library on one line.
 std::string one_line(std::string text) {
@@ -102,9 +100,9 @@ Dimensions stored(Dimensions upright, int orientation) {
   return turned(orientation) ? Dimensions{upright.height, upright.width} : upright;
 }
 
-// The largest JPEG shrink-on-load (1, 2, 4 or 8) whose decoded picture is
-// still at least as large as every copy.
-int jpeg_shrink(const VImage& header, const std::vector<Dimensions>& sizes) {
+// The largest JPEG shrink-on-load whose decoded picture is still at least
+// as large as every copy, each turned as the picture is stored.
+int shrink_for(const VImage& header, const std::vector<Dimensions>& sizes) {
   const int orientation = orientation_of(header);
   int need_width = 1, need_height = 1;
   for (const Dimensions size : sizes) {
@@ -112,13 +110,9 @@ int jpeg_shrink(const VImage& header, const std::vector<Dimensions>& sizes) {
     need_width = std::max(need_width, raw.width);
     need_height = std::max(need_height, raw.height);
   }
-  int shrink = 8;
-  const auto shrunk = [](int side, int by) { return (side + by - 1) / by; };
-  while (shrink > 1 && (shrunk(header.width(), shrink) < need_width ||
-                        shrunk(header.height(), shrink) < need_height)) {
-    shrink /= 2;
-  }
-  return shrink;
+  const auto side = [](int n) { return static_cast<std::uint64_t>(std::max(0, n)); };
+  return jpeg_shrink(side(header.width()), side(header.height()), side(need_width),
+                     side(need_height));
 }
 
 VImage jpeg_in_memory(int fd, int shrink, VipsFailOn fail_on) {
@@ -175,7 +169,7 @@ std::string cut_short(int fd, int height, const std::string& reason) {
 // pixels (a few stray bytes) is decoded again as before.
 VImage decode_jpeg(int fd, const std::vector<Dimensions>& sizes) {
   const VImage header = VImage::jpegload_source(source_of(fd), load_options());
-  const int shrink = jpeg_shrink(header, sizes);
+  const int shrink = shrink_for(header, sizes);
   try {
     return jpeg_in_memory(fd, shrink, VIPS_FAIL_ON_WARNING).autorot();
   } catch (const VError& error) {
@@ -189,9 +183,11 @@ VImage load_animation(int fd) {
   return VImage::gifload_source(source_of(fd), load_options()->set("n", -1));
 }
 
-bool small_animation(const VImage& header) {
-  const std::uint64_t pages = header.get_typeof("n-pages") ? header.get_int("n-pages") : 1;
-  return pages * header.width() * header.height() * 4 <= kMaxDecodedAnimation;
+// True when the animation is decoded once into memory for all its copies.
+bool held_decoded(const VImage& header) {
+  const int pages = header.get_typeof("n-pages") ? header.get_int("n-pages") : 1;
+  const auto count = [](int n) { return static_cast<std::uint64_t>(std::max(0, n)); };
+  return holds_animation(count(header.width()), count(header.height()), count(pages));
 }
 
 // One copy of exactly `size`, each frame of an animation alike. Made from
@@ -208,18 +204,6 @@ VImage resized(const VImage& source, Dimensions size, bool from_picture) {
     options->set("export_profile", "srgb");
   }
   return source.thumbnail_image(size.width, options);
-}
-
-// The order to make copies in: most pixels first, so that each smaller one can be
-// made from the copy before it, which is less to resize than the picture.
-std::vector<std::size_t> most_pixels_first(const std::vector<Dimensions>& sizes) {
-  std::vector<std::size_t> order(sizes.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return static_cast<std::int64_t>(sizes[a].width) * sizes[a].height >
-           static_cast<std::int64_t>(sizes[b].width) * sizes[b].height;
-  });
-  return order;
 }
 
 struct BlobDeleter {
@@ -239,6 +223,26 @@ std::unique_ptr<VipsBlob, BlobDeleter> encode(const VImage& copy, PictureFormat 
   }
   options->set("Q", encoding.quality);
   return std::unique_ptr<VipsBlob, BlobDeleter>(copy.jpegsave_buffer(options));
+}
+
+// Writes an encoded copy to its target's file.
+CopyResult write_copy(int fd, const VipsBlob* blob) {
+  std::size_t length = 0;
+  const void* bytes = vips_blob_get(const_cast<VipsBlob*>(blob), &length);
+  int error = write_all_or_error(fd, std::string_view(static_cast<const char*>(bytes), length));
+  if (error == 0) return {CopyResult::State::kWritten, ""};
+  if (error == kWroteNothing) error = EIO;
+  // strerror() may share its buffer between threads; the GNU strerror_r()
+  // returns a text of its own or one written into `text`.
+  char text[256];
+  return {CopyResult::State::kFailed,
+          std::string("cannot be written: ") + strerror_r(error, text, sizeof text)};
+}
+
+std::vector<Dimensions> sizes_of(const std::vector<CopyTarget>& targets) {
+  std::vector<Dimensions> sizes;
+  for (const CopyTarget& target : targets) sizes.push_back(target.size);
+  return sizes;
 }
 
 class VipsImaging final : public Imaging {
@@ -280,39 +284,45 @@ class VipsImaging final : public Imaging {
     }
   }
 
-  std::string make_copies(int fd, const HeaderFacts& facts, const std::vector<Dimensions>& sizes,
-                          const Encoding& encoding, const DeliverCopy& deliver) override {
+  std::uint64_t decode_cost(const DecodeShape& shape,
+                            const std::vector<Dimensions>& sizes) const override {
+    return copymaker::decode_cost(shape, sizes);
+  }
+
+  MadeCopies make_copies(int fd, const HeaderFacts& facts, const std::vector<CopyTarget>& targets,
+                         const Encoding& encoding, std::stop_token stop) override {
+    MadeCopies made;
+    made.copies.resize(targets.size());
+    const std::vector<Dimensions> sizes = sizes_of(targets);
     try {
       VImage decoded;
       bool once = true;
       if (facts.format == PictureFormat::kJpeg) {
         decoded = decode_jpeg(fd, sizes);
       } else {
-        once = small_animation(VImage::gifload_source(source_of(fd), load_options()));
+        once = held_decoded(VImage::gifload_source(source_of(fd), load_options()));
         if (once) decoded = load_animation(fd).copy_memory();
       }
       const std::vector<std::size_t> order = most_pixels_first(sizes);
       VImage source = decoded;
       bool from_picture = true;
-      for (std::size_t k = 0; k < order.size(); ++k) {
+      for (std::size_t k = 0; k < order.size() && !stop.stop_requested(); ++k) {
         const Dimensions size = sizes[order[k]];
         VImage copy = resized(once ? source : load_animation(fd), size, from_picture || !once);
         const bool last = k + 1 == order.size();
         if (once && !last) copy = copy.copy_memory();
-        const auto blob = encode(copy, facts.format, encoding);
-        std::size_t length = 0;
-        const void* bytes = vips_blob_get(blob.get(), &length);
-        if (!deliver(order[k], std::string_view(static_cast<const char*>(bytes), length))) break;
+        made.copies[order[k]] =
+            write_copy(targets[order[k]].fd, encode(copy, facts.format, encoding).get());
         if (once && !last && sizes[order[k + 1]].width <= size.width &&
             sizes[order[k + 1]].height <= size.height) {
           source = copy;
           from_picture = false;
         }
       }
-      return "";
     } catch (const VError& error) {
-      return reason(error);
+      made.error = reason(error);
     }
+    return made;
   }
 };
 

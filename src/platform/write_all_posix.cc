@@ -1,8 +1,5 @@
 #include "platform/write_all_posix.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -10,17 +7,6 @@
 #include "platform/file_error.h"
 
 namespace ombrelta {
-
-int write_all_or_error(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return errno;
-    if (done == 0) return kWroteNothing;
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
-  return 0;
-}
 
 void write_all(int fd, std::string_view bytes, std::string_view subject) {
   const int error = write_all_or_error(fd, bytes);

@@ -2,15 +2,9 @@
 
 #include <string_view>
 
+#include "platform/full_io_posix.h"
+
 namespace ombrelta {
-
-// A write that took nothing, as write_all_or_error() reports it.
-inline constexpr int kWroteNothing = -1;
-
-// Writes all of `bytes` to `fd`, going on after a partial write or an
-// interrupted call; 0, or the error number of the write that failed
-// (kWroteNothing for one that took nothing, which would loop for ever).
-int write_all_or_error(int fd, std::string_view bytes);
 
 // As write_all_or_error(), any failure a fatal file error naming `subject`.
 void write_all(int fd, std::string_view bytes, std::string_view subject);

@@ -2,7 +2,7 @@
 #include "sandbox/ending.h"
 
 #include "companion/signal_name.h"
-#include "imaging/decode_estimate.h"
+#include "imaging/decode_cost.h"
 
 namespace ombrelta::sandbox {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/copies_e2e.h"
+#include "e2e/mounts.h"
 #include "e2e/pictures.h"
 
 namespace ombrelta::copies::e2e {
@@ -115,6 +116,22 @@ TEST_F(Reasons, ACopyWhoseModeOrTimeCannotBeSetIsNotPutInPlace) {
   EXPECT_FALSE(exists(pics("thumbs/future.jpg")));
   EXPECT_TRUE(read_file(pics("thumbs/kept.jpg")) == old_copy);
   EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies", "kept.jpg"}));
+}
+
+// A copy folder whose disk is full: the copy that cannot be written fails
+// with the reason, and nothing of it stays.
+TEST_F(Reasons, ACopyThatCannotBeWrittenFailsAndLeavesNothing) {
+  make_jpeg(pics("a.jpg"), 1200, 800);
+  ombrelta::testing::make_dir(pics("thumbs"));
+  std::string why_not;
+  const auto disk = ombrelta::e2e::Mount::tmpfs(pics("thumbs"), 64, why_not);
+  if (!disk) GTEST_SKIP() << why_not;
+  ombrelta::e2e::fill_disk(pics("thumbs"));
+  const RunResult run = run_copies(pics(), {"--copy", "thumbs=h160"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "thumbs/a.jpg: cannot be written: No space left on device\n");
+  EXPECT_EQ(summary(run), "1 picture: 0 copies made, 0 up to date, 0 passed over, 1 failed");
+  EXPECT_EQ(names_in(pics("thumbs")), (Strings{"filler"}));
 }
 
 }  // namespace

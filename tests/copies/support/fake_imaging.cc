@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/full_io_posix.h"
+
 namespace ombrelta::copies::testing {
 
 using copymaker::Dimensions;
@@ -58,19 +60,38 @@ HeaderResult FakeImaging::read_header(int fd) {
   return {parsed->facts, ""};
 }
 
-std::string FakeImaging::make_copies(int fd, const HeaderFacts& facts,
-                                     const std::vector<Dimensions>& sizes,
-                                     const copymaker::Encoding&,
-                                     const copymaker::DeliverCopy& deliver) {
+std::uint64_t FakeImaging::decode_cost(const copymaker::DecodeShape& shape,
+                                       const std::vector<Dimensions>&) const {
+  return cost + cost_per_pixel * shape.width * shape.height;
+}
+
+copymaker::MadeCopies FakeImaging::make_copies(int fd, const HeaderFacts& facts,
+                                               const std::vector<copymaker::CopyTarget>& targets,
+                                               const copymaker::Encoding&, std::stop_token stop) {
+  using State = copymaker::CopyResult::State;
   ++decodes;
+  copymaker::MadeCopies made;
+  made.copies.resize(targets.size());
   const auto parsed = parse(read_all(fd));
-  if (!parsed || parsed->broken) return "broken picture";
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    if (before_delivery) before_delivery();
-    const std::string format = facts.format == PictureFormat::kGif ? "gif" : "jpeg";
-    if (!deliver(i, fake_picture(format, sizes[i].width, sizes[i].height))) break;
+  if (!parsed || parsed->broken) {
+    made.error = "broken picture";
+    return made;
   }
-  return "";
+  std::vector<Dimensions> sizes;
+  for (const copymaker::CopyTarget& target : targets) sizes.push_back(target.size);
+  for (const std::size_t i : copymaker::most_pixels_first(sizes)) {
+    if (stop.stop_requested()) break;
+    if (before_delivery) before_delivery();
+    if (!write_failure.empty()) {
+      made.copies[i] = {State::kFailed, write_failure};
+      continue;
+    }
+    const std::string format = facts.format == PictureFormat::kGif ? "gif" : "jpeg";
+    const bool written = write_all_or_error(targets[i].fd, fake_picture(format, sizes[i].width,
+                                                                        sizes[i].height)) == 0;
+    made.copies[i] = {written ? State::kWritten : State::kFailed, written ? "" : "write failed"};
+  }
+  return made;
 }
 
 copymaker::Imaging* FakeImaging::get(std::string& error) {

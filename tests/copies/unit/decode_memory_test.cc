@@ -1,4 +1,4 @@
-// The memory decodes may take at once: the budget, each decode's estimate,
+// The memory decodes may take at once: the budget, each decode's cost,
 // and the admission that makes decodes wait their turn.
 #include "budget/decode_memory.h"
 
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "imaging/decode_estimate.h"
+#include "imaging/decode_cost.h"
 
 namespace ombrelta::copymaker {
 namespace {
@@ -45,7 +45,7 @@ TEST(DecodeBudget, TheLeastLimitLessWhatTheProgramNeeds) {
   }
 }
 
-TEST(DecodeEstimate, UpperBoundsOfWhatTheLibraryTakes) {
+TEST(DecodeCost, UpperBoundsOfWhatTheLibraryTakes) {
   struct Case {
     const char* what;
     DecodeShape shape;
@@ -83,13 +83,31 @@ TEST(DecodeEstimate, UpperBoundsOfWhatTheLibraryTakes) {
        6000 * 4000 * 8 + 750 * 500 * 8 + 750 * 4 * (1024 + 4 * 5) + 240 * 160 * 10},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(decode_estimate(c.shape, c.sizes), c.bytes) << c.what;
+    EXPECT_EQ(decode_cost(c.shape, c.sizes), c.bytes) << c.what;
   }
   // No overflow from the largest claim.
-  EXPECT_EQ(decode_estimate({PictureFormat::kGif, ~0ull, ~0ull, ~0ull}, {}), ~0ull);
+  EXPECT_EQ(decode_cost({PictureFormat::kGif, ~0ull, ~0ull, ~0ull}, {}), ~0ull);
 }
 
-TEST(DecodeEstimate, TheReasonSaysWhatItNeedsAndWhatThereIs) {
+// The shrink on load leaves the picture, as it is stored, at least as
+// large as every copy turned the same way.
+TEST(DecodeCost, TheLargestShrinkThatKeepsEveryCopy) {
+  struct Case {
+    std::uint64_t width, height, need_width, need_height;
+    int shrink;
+  };
+  const Case cases[] = {
+      {6000, 4000, 1600, 1066, 2}, {6000, 4000, 240, 160, 8},   {4000, 6000, 1066, 1600, 2},
+      {6000, 4000, 1066, 1600, 2}, {6000, 4000, 6000, 4000, 1}, {1601, 1000, 201, 100, 8},
+      {1599, 1000, 201, 100, 4},   {1599, 1000, 200, 126, 4},   {100, 100, 1, 1, 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(jpeg_shrink(c.width, c.height, c.need_width, c.need_height), c.shrink)
+        << c.width << "x" << c.height << " for " << c.need_width << "x" << c.need_height;
+  }
+}
+
+TEST(DecodeCost, TheReasonSaysWhatItNeedsAndWhatThereIs) {
   EXPECT_EQ(too_large_to_decode({PictureFormat::kGif, 14000, 14000, 1}, 784'000'000, 3'223'584'768),
             "14000 x 14000 pixels need 784 MB to decode, more than the 3.2 GB this run may use");
   EXPECT_EQ(bytes_text(0), "0 MB");

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -76,8 +77,9 @@ TEST_F(CopyRunTest, MakesTheMissingCopiesOfEachPictureFromOneDecode) {
   picture("b.gif", fake_picture("gif", 300, 200));
   picture("small.jpg", fake_picture("jpeg", 150, 100));
   const CopyRun first = run();
+  // Each picture's copies in the order they are made: most pixels first.
   EXPECT_EQ(first.made(),
-            (Strings{"thumbs/a.jpg (240x160, missing)", "medium/a.jpg (1600x1066, missing)",
+            (Strings{"medium/a.jpg (1600x1066, missing)", "thumbs/a.jpg (240x160, missing)",
                      "thumbs/b.gif (240x160, missing)"}));
   EXPECT_EQ(first.of("small.jpg").outcome, PictureReport::Outcome::kUpToDate);  // fits both sizes
   EXPECT_EQ(imaging_.decodes, 2);
@@ -327,6 +329,58 @@ TEST_F(CopyRunTest, ACopyNoSmallerThanItsPictureIsNoted) {
             (std::vector<copymaker::Problem>{{"medium/b.jpg",
                                               "no smaller in bytes than its picture: the index "
                                               "program takes the picture for the smaller"}}));
+}
+
+// The copies' files are opened before the decode, each copy's fate told
+// on its own in the order the copies are made; the unfinished files of the
+// copies not made are removed, and a copy folder made for them goes again.
+TEST_F(CopyRunTest, CopiesNotMadeLeaveNoFileAndNoNewFolder) {
+  struct Case {
+    const char* what;
+    std::string picture;
+    std::string write_failure;
+    std::vector<copymaker::Problem> failures;
+  };
+  const Case cases[] = {
+      {"a decode that fails",
+       fake_picture("jpeg", 2000, 1333, "broken"),
+       "",
+       {{"a.jpg", "broken picture"}}},
+      {"copies that cannot be written",
+       fake_picture("jpeg", 2000, 1333),
+       "cannot be written: No space left on device",
+       {{"medium/a.jpg", "cannot be written: No space left on device"},
+        {"thumbs/a.jpg", "cannot be written: No space left on device"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(pics());
+    ombrelta::testing::make_dir(pics("medium"));  // there before: it stays
+    picture("a.jpg", c.picture);
+    imaging_.write_failure = c.write_failure;
+    const CopyRun result = run();
+    EXPECT_EQ(result.of("a.jpg").outcome, PictureReport::Outcome::kFailed);
+    EXPECT_EQ(result.of("a.jpg").failures, c.failures);
+    EXPECT_FALSE(exists(pics("thumbs")));
+    EXPECT_EQ(names("medium"), (Strings{".ombrelta-copies"}));
+  }
+}
+
+// What a decode may take is the image library's to say, and a decode that
+// alone needs more than the run may use is refused before it starts.
+TEST_F(CopyRunTest, ADecodeTooLargeForTheRunIsRefused) {
+  picture("a.jpg", fake_picture("jpeg", 2000, 1333));
+  const std::uint64_t per_pixel = std::uint64_t{1} << 40;
+  imaging_.cost_per_pixel = per_pixel;
+  const CopyRun result = run({"thumbs=h160"});
+  const std::vector<copymaker::Problem>& failures = result.of("a.jpg").failures;
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_TRUE(failures[0].text.starts_with("2000 x 1333 pixels need " +
+                                           copymaker::bytes_text(2000 * 1333 * per_pixel) +
+                                           " to decode, more than the "))
+      << failures[0].text;
+  EXPECT_EQ(imaging_.decodes, 0);
+  EXPECT_FALSE(exists(pics("thumbs")));
 }
 
 // A picture dated in the future: its copy is dated like it, or every run
