@@ -7,9 +7,9 @@
 #include "copies/reporter.h"
 #include "copymaker/plan.h"
 #include "copymaker/run.h"
-#include "imaging/imaging_module.h"
 #include "progress/stopwatch.h"
 #include "progress/streams.h"
+#include "sandbox/imaging_client.h"
 
 namespace {
 
@@ -41,7 +41,11 @@ int main(int argc, char** argv) {
   copies::Reporter report(plans, options.settings.dry_run, options.quiet,
                           progress::standard_streams(stopwatch));
   report.folder_problems();
-  copymaker::ImagingModule imaging(copymaker::imaging_module_path());
+  // The image library runs in worker processes, never in this one.
+  const copymaker::CopySettings& settings = options.settings;
+  sandbox::SandboxImaging imaging(
+      sandbox::imaging_worker_command(), static_cast<std::size_t>(settings.jobs),
+      sandbox::imaging_limits(settings.jobs, settings.max_seconds), stop.source.get_token());
   copymaker::Run run(options.settings, imaging, report, stop.source.get_token());
   signals.stoppable([&] { run.execute(plans); }, [](int) {},
                     [&](int signal) { report.stopped(signal); });

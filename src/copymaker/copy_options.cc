@@ -42,6 +42,11 @@ void CopyOptions::add_to(CLI::App& app, CopySettings& settings) {
                  "(default 200000000)")
       ->type_name("N")
       ->check(positive);
+  app.add_option("--max-seconds", settings.max_seconds,
+                 "Give up on a picture whose decode and copies take more\n"
+                 "than N seconds of processor time (default 120)")
+      ->type_name("N")
+      ->check(companion::quiet_range(1, 1'000'000));
 }
 
 std::string CopyOptions::finish(CopySettings& settings) const {

@@ -9,7 +9,8 @@
 namespace ombrelta::copymaker {
 
 // The options of the companions that say which copies are made and how:
-// --copy FOLDER=SIZE (repeatable), --quality Q, --keep-metadata, --force.
+// --copy FOLDER=SIZE (repeatable), --quality Q, --keep-metadata, --force,
+// --max-pixels N and --max-seconds N.
 class CopyOptions {
  public:
   void add_to(CLI::App& app, CopySettings& settings);

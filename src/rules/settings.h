@@ -16,6 +16,9 @@ struct CopySettings {
   // Pixels a picture may claim in one frame before it is decoded, ten
   // times that over all its frames.
   std::uint64_t max_pixels = 200'000'000;
+  // Processor time the work on one picture may take, its decode and
+  // encoding, in seconds.
+  std::uint64_t max_seconds = 120;
   bool dry_run = false;  // only say what would be made
   int jobs = 1;          // pictures at once
 };

@@ -8,10 +8,10 @@
 #include "companion/signal_stop.h"
 #include "companion/stop.h"
 #include "copymaker/plan.h"
-#include "imaging/imaging_module.h"
 #include "progress/stopwatch.h"
 #include "progress/streams.h"
 #include "progress/write_text.h"
+#include "sandbox/imaging_client.h"
 #include "site/index_program.h"
 #include "site/options.h"
 #include "site/reporter.h"
@@ -75,7 +75,11 @@ int main(int argc, char** argv) {
   site::Reporter report(tree, plans, options.settings.dry_run, options.quiet,
                         progress::standard_streams(stopwatch), stop.source.get_token());
   report.walk_problems();
-  copymaker::ImagingModule imaging(copymaker::imaging_module_path());
+  // The image library runs in worker processes, never in this one.
+  const copymaker::CopySettings& settings = options.settings;
+  sandbox::SandboxImaging imaging(
+      sandbox::imaging_worker_command(), static_cast<std::size_t>(settings.jobs),
+      sandbox::imaging_limits(settings.jobs, settings.max_seconds), stop.source.get_token());
   site::IndexProgram index(program, start_mask, stop);
   site::SiteRun run(tree, plans, options.settings, imaging, index, report, stop.source.get_token());
   // The index runs remove their unfinished pages on the signal: a moment

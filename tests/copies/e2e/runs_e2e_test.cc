@@ -94,7 +94,7 @@ TEST_F(Runs, ASecondRunDecodesNothing) {
   make_jpeg(pics("big.jpg"), 1000, 1333);
   const RunResult changed = run_program(lone, pics(), {});
   EXPECT_EQ(changed.status, 1);
-  EXPECT_NE(changed.err.find("big.jpg: cannot load the image library: "), std::string::npos)
+  EXPECT_NE(changed.err.find("big.jpg: cannot start the decoder "), std::string::npos)
       << changed.err;
   const RunResult remade = run_copies(pics(), {"--dry-run"});
   EXPECT_EQ(remade.out.substr(0, remade.out.rfind('\n', remade.out.size() - 2) + 1),

@@ -24,6 +24,7 @@ TEST(Options, Defaults) {
   EXPECT_EQ(s.sizes[1].folder + "=" + copymaker::size_text(s.sizes[1]), "medium=1600x1200");
   EXPECT_EQ(s.quality, 85);
   EXPECT_EQ(s.max_pixels, 200'000'000u);
+  EXPECT_EQ(s.max_seconds, 120u);
   EXPECT_FALSE(s.keep_metadata || s.force || s.dry_run || parsed.options->quiet);
   EXPECT_EQ(s.jobs, companion::processor_count());
   EXPECT_TRUE(parsed.options->folders.empty());
@@ -32,7 +33,8 @@ TEST(Options, Defaults) {
 TEST(Options, EveryOption) {
   const ParsedOptions parsed =
       parse({"--copy", "small=w300", "--copy=big=1200x900", "--quality", "70", "--keep-metadata",
-             "--force", "--max-pixels", "50000000000", "--dry-run", "-j", "3", "-q", "a", "b c"});
+             "--force", "--max-pixels", "50000000000", "--max-seconds", "7", "--dry-run", "-j", "3",
+             "-q", "a", "b c"});
   ASSERT_TRUE(parsed.options) << parsed.err;
   const copymaker::CopySettings& s = parsed.options->settings;
   ASSERT_EQ(s.sizes.size(), 2u);
@@ -40,6 +42,7 @@ TEST(Options, EveryOption) {
   EXPECT_EQ(s.sizes[1].folder, "big");
   EXPECT_EQ(s.quality, 70);
   EXPECT_EQ(s.max_pixels, 50'000'000'000u);
+  EXPECT_EQ(s.max_seconds, 7u);
   EXPECT_TRUE(s.keep_metadata && s.force && s.dry_run && parsed.options->quiet);
   EXPECT_EQ(s.jobs, 3);
   EXPECT_EQ(parsed.options->folders, (std::vector<std::string>{"a", "b c"}));
@@ -55,10 +58,20 @@ TEST(Options, FoldersAfterACopy) {
 
 TEST(Options, UsageErrorsEndWithStatusTwo) {
   const std::vector<std::vector<const char*>> wrong = {
-      {"--copy", "thumbs"}, {"--copy", "thumbs=h0"}, {"--copy", ".t=h10"},
-      {"--quality", "0"},   {"--quality", "101"},    {"--quality", "x"},
-      {"--jobs", "0"},      {"--unknown"},           {"--copy", "a=h1", "--copy", "a=w2"},
-      {"--copy"},           {"--max-pixels", "0"},   {"--max-pixels", "x"},
+      {"--copy", "thumbs"},
+      {"--copy", "thumbs=h0"},
+      {"--copy", ".t=h10"},
+      {"--quality", "0"},
+      {"--quality", "101"},
+      {"--quality", "x"},
+      {"--jobs", "0"},
+      {"--unknown"},
+      {"--copy", "a=h1", "--copy", "a=w2"},
+      {"--copy"},
+      {"--max-pixels", "0"},
+      {"--max-pixels", "x"},
+      {"--max-seconds", "0"},
+      {"--max-seconds", "x"},
   };
   for (const auto& args : wrong) {
     const ParsedOptions parsed = parse(args);
@@ -79,6 +92,7 @@ TEST(Options, HelpAndVersion) {
   EXPECT_NE(help.out.find("Usage: ombrelta-copies [OPTIONS] [FOLDER...]"), std::string::npos);
   EXPECT_NE(help.out.find("--keep-metadata"), std::string::npos);
   EXPECT_NE(help.out.find("--max-pixels N"), std::string::npos);
+  EXPECT_NE(help.out.find("--max-seconds N"), std::string::npos);
   const ParsedOptions version = parse({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, "ombrelta-copies " OMBRELTA_VERSION "\n");

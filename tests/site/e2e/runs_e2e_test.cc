@@ -159,8 +159,9 @@ TEST(Runs, WhatEndsARunBeforeItStarts) {
   // The help names every option.
   const RunResult help = run_site(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--copy", "--quality", "--keep-metadata", "--force", "--max-pixels",
-                             "--no-copies", "--ombrelta", "--dry-run", "--jobs", "--quiet"}) {
+  for (const char* option :
+       {"--copy", "--quality", "--keep-metadata", "--force", "--max-pixels", "--max-seconds",
+        "--no-copies", "--ombrelta", "--dry-run", "--jobs", "--quiet"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

@@ -1,0 +1,94 @@
+// The parent's side of the image library: each call an order to a worker.
+#include "sandbox/imaging_client.h"
+
+#include <algorithm>
+
+#include "budget/decode_memory.h"
+#include "companion/memory.h"
+#include "imaging/decode_cost.h"
+#include "imaging/imaging_module.h"
+#include "sandbox/ending.h"
+#include "sandbox/imaging_orders.h"
+
+namespace ombrelta::sandbox {
+
+namespace {
+
+using copymaker::CopyResult;
+using copymaker::HeaderResult;
+using copymaker::MadeCopies;
+
+constexpr const char* kWorkerProgram = "ombrelta-imaging-worker";
+
+}  // namespace
+
+SandboxImaging::SandboxImaging(WorkerCommand command, std::size_t workers, ImagingLimits limits,
+                               std::stop_token stop)
+    : limits_(limits),
+      pool_(std::move(command), workers, WorkLimits{std::nullopt, limits.max_seconds},
+            std::move(stop)) {}
+
+copymaker::Imaging* SandboxImaging::get(std::string&) { return this; }
+
+std::uint64_t SandboxImaging::allowance(std::uint64_t cost) const {
+  return std::max(cost, limits_.share) + copymaker::kWorkerReserve;
+}
+
+HeaderResult SandboxImaging::read_header(int fd) {
+  const Order order{header_order(), {fd}, {allowance(0), limits_.max_seconds}};
+  const OrderResult result = pool_.run(order);
+  HeaderResult header;
+  if (result.status != OrderResult::Status::kDone) {
+    header.error = result.status == OrderResult::Status::kStopped ? "stopped" : result.reason;
+  } else if (!read_header_reply(result.reply, header)) {
+    header = HeaderResult{std::nullopt, ending_reason(Ending{Ending::Cause::kNonsense, 0, 0, ""})};
+  }
+  return header;
+}
+
+std::uint64_t SandboxImaging::decode_cost(const copymaker::DecodeShape& shape,
+                                          const std::vector<copymaker::Dimensions>& sizes) const {
+  return copymaker::decode_cost(shape, sizes);
+}
+
+MadeCopies SandboxImaging::make_copies(int fd, const copymaker::HeaderFacts& facts,
+                                       const std::vector<copymaker::CopyTarget>& targets,
+                                       const copymaker::Encoding& encoding, std::stop_token) {
+  CopiesOrder copies{facts, {}, encoding};
+  Order order{"", {fd}, {}};
+  for (const copymaker::CopyTarget& target : targets) {
+    copies.sizes.push_back(target.size);
+    order.fds.push_back(target.fd);
+  }
+  order.body = copies_order(copies);
+  const copymaker::DecodeShape shape{facts.format, static_cast<std::uint64_t>(facts.size.width),
+                                     static_cast<std::uint64_t>(facts.size.height), 1};
+  order.limits = {allowance(decode_cost(shape, copies.sizes)), limits_.max_seconds};
+  const OrderResult result = pool_.run(order);
+  MadeCopies made;
+  if (result.status == OrderResult::Status::kStopped) {
+    made.copies.assign(targets.size(), CopyResult{});
+  } else if (result.status == OrderResult::Status::kFailed) {
+    made.error = result.reason;
+    made.copies.assign(targets.size(), CopyResult{});
+  } else if (!read_copies_reply(result.reply, targets.size(), made)) {
+    made = MadeCopies{ending_reason(Ending{Ending::Cause::kNonsense, 0, 0, ""}), {}};
+  }
+  made.copies.resize(targets.size());
+  return made;
+}
+
+ImagingLimits imaging_limits(int jobs, std::uint64_t max_seconds) {
+  const int workers = std::max(1, jobs);
+  const std::uint64_t budget = copymaker::decode_budget(companion::memory_limits(), workers);
+  return ImagingLimits{budget / static_cast<std::uint64_t>(workers), max_seconds};
+}
+
+WorkerCommand imaging_worker_command() {
+  std::string module = copymaker::imaging_module_path();
+  const std::size_t slash = module.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : module.substr(0, slash);
+  return {folder + "/" + kWorkerProgram, std::move(module)};
+}
+
+}  // namespace ombrelta::sandbox
