@@ -63,6 +63,10 @@ void read_jpeg_claim(ClaimBytes& bytes, PictureClaim& claim) {
       if (size < 2 + 5 || !bytes.read(offset + 2, frame, 5)) return;
       claim.height = big16(frame + 1);
       claim.width = big16(frame + 3);
+      std::uint8_t components = 0;
+      if (size >= 2 + 6 && bytes.read(offset + 2 + 5, &components, 1)) {
+        claim.components = components;
+      }
       framed = true;
     }
     offset += size;

@@ -27,6 +27,8 @@ struct PictureClaim {
   bool stopped_early = false;
   // A JPEG's scans up to its end (a progressive one is drawn again for each).
   std::uint64_t scans = 0;
+  // A JPEG's colour components (1 grey, 3 colour, 4 CMYK); 0 when not read.
+  std::uint32_t components = 0;
 
   // True when the size and frames are the picture's own: its header was
   // read to its end.

@@ -173,7 +173,7 @@ class PictureWork {
     std::vector<Dimensions> sizes;
     for (const CopyOrder& order : orders) sizes.push_back(order.size);
     // The decode waits until its memory fits beside the running ones.
-    const DecodeShape shape = shape_of(facts);
+    const DecodeShape shape = decode_shape(claim_, facts);
     const std::uint64_t need = imaging->decode_cost(shape, sizes);
     switch (memory_.admit(need)) {
       case DecodeMemory::Admission::kAdmitted: break;
@@ -271,19 +271,6 @@ class PictureWork {
                                      "takes the picture for the smaller"});
     }
     return true;
-  }
-
-  // What the decode's memory depends on: the header's claim, or when its
-  // reader stopped early (a canvas may have grown past what it saw) or
-  // found no size, the larger of that and what the library read of it.
-  DecodeShape shape_of(const HeaderFacts& facts) const {
-    const std::uint64_t frames = std::max<std::uint64_t>(1, claim_.frames);
-    if (claim_.known()) return DecodeShape{facts.format, claim_.width, claim_.height, frames};
-    return DecodeShape{
-        facts.format,
-        std::max<std::uint64_t>(claim_.width, static_cast<std::uint64_t>(facts.size.width)),
-        std::max<std::uint64_t>(claim_.height, static_cast<std::uint64_t>(facts.size.height)),
-        frames};
   }
 
   // A replaced copy keeps its permission bits. A copy is never older than

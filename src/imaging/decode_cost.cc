@@ -9,94 +9,143 @@ namespace ombrelta::copymaker {
 
 namespace {
 
-// Rows of the decoded width the library may buffer while it streams, beside
-// a few times the rows it shrinks into one row of the smallest copy.
+// A GIF's pixel decoded: red, green, blue and alpha.
+constexpr std::uint64_t kGifPixelBytes = 4;
+// Rows of a GIF's canvas the library may buffer while it streams, beside a
+// few times the rows it shrinks into one row of the smallest copy.
 constexpr std::uint64_t kBufferedRows = 1024;
 constexpr std::uint64_t kShrinkBuffers = 4;
-// A decoded pixel: up to 4 bands of a byte.
-constexpr std::uint64_t kPixelBytes = 4;
+// A GIF copy while it is encoded, a byte a pixel: its frame, the palette
+// indexes and the encoder's own.
+constexpr std::uint64_t kGifEncodeBytes = 24;
+// Rows of a JPEG, as stored, that the decoder and the library buffer while
+// it decodes shrunk.
+constexpr std::uint64_t kJpegRows = 224;
+// A JPEG copy while it is made, beside 2 bytes a pixel a component (the
+// copy held, and what resizes it): the encoder's bytes a pixel.
+constexpr std::uint64_t kJpegCopyBytes = 3;
+// The components of a JPEG whose header did not say: CMYK.
+constexpr std::uint64_t kMostComponents = 4;
+
+std::uint64_t side(int n) { return static_cast<std::uint64_t>(std::max(0, n)); }
 
 std::uint64_t pixels_of(Dimensions size) {
-  return saturating_times(static_cast<std::uint64_t>(std::max(0, size.width)),
-                          static_cast<std::uint64_t>(std::max(0, size.height)));
+  return saturating_times(side(size.width), side(size.height));
 }
 
-// The copies: 8 bytes a pixel for each frame held decoded (a copy, and the
-// encoder's frame), 2 for each frame encoded.
-std::uint64_t copies_bytes(const std::vector<Dimensions>& sizes, std::uint64_t decoded_frames,
-                           std::uint64_t frames) {
-  std::uint64_t all = 0;
-  const std::uint64_t per_pixel = saturating_plus(saturating_times(decoded_frames, 2 * kPixelBytes),
-                                                  saturating_times(frames, 2));
-  for (const Dimensions size : sizes) {
-    all = saturating_plus(all, saturating_times(pixels_of(size), per_pixel));
-  }
-  return all;
+std::uint64_t area(std::uint64_t width, std::uint64_t height, std::uint64_t bytes) {
+  return saturating_times(saturating_times(width, height), bytes);
 }
 
-// The rows buffered while a decoded picture of `width` x `height` streams
-// into copies of `sizes`, at 4 bytes a pixel.
+// The rows buffered while a canvas of `width` x `height` streams into
+// copies of `sizes`.
 std::uint64_t rows_bytes(std::uint64_t width, std::uint64_t height,
                          const std::vector<Dimensions>& sizes) {
   std::uint64_t smallest = kMostCount;
   for (const Dimensions size : sizes) {
-    smallest = std::min<std::uint64_t>(
-        smallest, static_cast<std::uint64_t>(std::max(1, std::min(size.width, size.height))));
+    smallest = std::min(smallest, side(std::max(1, std::min(size.width, size.height))));
   }
   const std::uint64_t longer = std::max(width, height);
   const std::uint64_t shrink = sizes.empty() ? 1 : (longer + smallest - 1) / smallest;
-  return saturating_times(saturating_times(width, kPixelBytes),
+  return saturating_times(saturating_times(width, kGifPixelBytes),
                           saturating_plus(kBufferedRows, saturating_times(shrink, kShrinkBuffers)));
+}
+
+// The copies of `sizes`, each as it is made: `per_pixel` bytes a pixel.
+std::uint64_t copies_bytes(const std::vector<Dimensions>& sizes, std::uint64_t per_pixel) {
+  std::uint64_t bytes = 0;
+  for (const Dimensions size : sizes) {
+    bytes = saturating_plus(bytes, saturating_times(pixels_of(size), per_pixel));
+  }
+  return bytes;
 }
 
 std::uint64_t gif_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes) {
   const std::uint64_t frames = std::max<std::uint64_t>(1, shape.frames);
-  const std::uint64_t canvas =
-      saturating_times(saturating_times(shape.width, shape.height), kPixelBytes);
-  std::uint64_t bytes = saturating_times(canvas, frames > 1 ? 2 : 1);
-  const bool held = holds_animation(shape.width, shape.height, frames);
-  if (held) bytes = saturating_plus(bytes, saturating_times(canvas, frames));
-  bytes = saturating_plus(bytes, rows_bytes(shape.width, shape.height, sizes));
-  return saturating_plus(bytes, copies_bytes(sizes, held ? frames : 1, frames));
+  const std::uint64_t canvas = area(shape.width, shape.height, kGifPixelBytes);
+  const std::uint64_t decoder = saturating_times(canvas, frames > 1 ? 2 : 1);
+  if (!holds_animation(shape.width, shape.height, frames)) {
+    // Decoded again for each copy, streaming through the rows it buffers.
+    return saturating_plus(saturating_plus(decoder, rows_bytes(shape.width, shape.height, sizes)),
+                           copies_bytes(sizes, kGifEncodeBytes));
+  }
+  // Decoded once into memory, the decoder then gone; each copy's frames are
+  // held for the next copy and buffered by the encoder.
+  const std::uint64_t held = saturating_times(canvas, frames);
+  const std::uint64_t copying = saturating_plus(
+      held, copies_bytes(sizes, saturating_plus(kGifEncodeBytes,
+                                                saturating_times(frames, 2 * kGifPixelBytes))));
+  return std::max(saturating_plus(decoder, held), copying);
 }
 
 std::uint64_t jpeg_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes) {
-  std::uint64_t bytes = saturating_times(saturating_times(shape.width, shape.height), 2 * 4);
-  // Whichever way up the picture is stored, its shorter side holds the
-  // copies' longest.
-  std::uint64_t need = 1;
-  for (const Dimensions size : sizes) {
-    need = std::max<std::uint64_t>(
-        need, static_cast<std::uint64_t>(std::max({0, size.width, size.height})));
-  }
-  const std::uint64_t shrink = static_cast<std::uint64_t>(jpeg_shrink(
-      std::min(shape.width, shape.height), std::min(shape.width, shape.height), need, need));
-  const std::uint64_t width = (shape.width + shrink - 1) / shrink;
-  const std::uint64_t height = (shape.height + shrink - 1) / shrink;
-  bytes =
-      saturating_plus(bytes, saturating_times(saturating_times(width, height), 2 * kPixelBytes));
-  bytes = saturating_plus(bytes, rows_bytes(width, height, sizes));
-  return saturating_plus(bytes, copies_bytes(sizes, 1, 1));
+  const std::uint64_t components =
+      shape.components == 0 ? kMostComponents : std::min(shape.components, kMostComponents);
+  const Dimensions need = needed_as_stored(sizes, shape.turned);
+  const std::uint64_t shrink = static_cast<std::uint64_t>(
+      jpeg_shrink(shape.width, shape.height, side(need.width), side(need.height)));
+  const std::uint64_t shrunk =
+      area((shape.width + shrink - 1) / shrink, (shape.height + shrink - 1) / shrink, components);
+  const std::uint64_t decoding =
+      saturating_plus(saturating_times(shrunk, 2), area(shape.width, kJpegRows, components));
+  const std::uint64_t copying =
+      saturating_plus(shrunk, copies_bytes(sizes, kJpegCopyBytes + 2 * components));
+  const std::uint64_t scans =
+      shape.multiple_scans ? area(shape.width, shape.height, 2 * components) : 0;
+  return saturating_plus(scans, std::max(decoding, copying));
 }
 
 }  // namespace
 
+DecodeShape decode_shape(const PictureClaim& claim, const HeaderFacts& facts) {
+  DecodeShape shape;
+  shape.format = facts.format;
+  shape.width = claim.width;
+  shape.height = claim.height;
+  shape.frames = std::max<std::uint64_t>(1, claim.frames);
+  if (!claim.known()) {
+    shape.width = std::max(shape.width, side(facts.size.width));
+    shape.height = std::max(shape.height, side(facts.size.height));
+    return shape;
+  }
+  shape.components = claim.components;
+  shape.multiple_scans = claim.scans != 1;
+  const std::uint64_t width = side(facts.size.width), height = side(facts.size.height);
+  if (width != height && width == claim.width && height == claim.height) shape.turned = false;
+  if (width != height && width == claim.height && height == claim.width) shape.turned = true;
+  return shape;
+}
+
 bool holds_animation(std::uint64_t width, std::uint64_t height, std::uint64_t frames) {
-  const std::uint64_t canvas = saturating_times(saturating_times(width, height), kPixelBytes);
-  return saturating_times(canvas, frames) <= kMaxHeldAnimation;
+  return saturating_times(area(width, height, kGifPixelBytes), frames) <= kMaxHeldAnimation;
 }
 
 int jpeg_shrink(std::uint64_t width, std::uint64_t height, std::uint64_t need_width,
                 std::uint64_t need_height) {
   int shrink = 8;
-  const auto shrunk = [](std::uint64_t side, int by) {
-    return (side + static_cast<std::uint64_t>(by) - 1) / static_cast<std::uint64_t>(by);
+  const auto shrunk = [](std::uint64_t length, int by) {
+    return (length + static_cast<std::uint64_t>(by) - 1) / static_cast<std::uint64_t>(by);
   };
   while (shrink > 1 &&
          (shrunk(width, shrink) < need_width || shrunk(height, shrink) < need_height)) {
     shrink /= 2;
   }
   return shrink;
+}
+
+Dimensions needed_as_stored(const std::vector<Dimensions>& sizes, std::optional<bool> turned) {
+  Dimensions need{1, 1};
+  for (const Dimensions size : sizes) {
+    if (!turned) {
+      const int longer = std::max(size.width, size.height);
+      need = {std::max(need.width, longer), std::max(need.height, longer)};
+    } else if (*turned) {
+      need = {std::max(need.width, size.height), std::max(need.height, size.width)};
+    } else {
+      need = {std::max(need.width, size.width), std::max(need.height, size.height)};
+    }
+  }
+  return need;
 }
 
 std::vector<std::size_t> most_pixels_first(const std::vector<Dimensions>& sizes) {

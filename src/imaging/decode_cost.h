@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "budget/picture_header.h"
 #include "rules/dimensions.h"
 #include "rules/header_facts.h"
 
@@ -16,13 +18,26 @@ namespace ombrelta::copymaker {
 // them with it.
 
 // What a decode's memory depends on, from the picture's header: its format,
-// the size of one frame as stored (a GIF's whole canvas) and its frames.
+// the size of one frame as stored (a GIF's whole canvas) and its frames;
+// for a JPEG, what its header tells of how it is decoded, each taken at
+// its costliest when not known.
 struct DecodeShape {
   PictureFormat format = PictureFormat::kJpeg;
   std::uint64_t width = 0;
   std::uint64_t height = 0;
   std::uint64_t frames = 1;
+  std::uint64_t components = 0;  // a JPEG's colour components, 1 to 4; 0: not known
+  bool multiple_scans = true;    // a JPEG of several scans (progressive) keeps all its data
+  // Stored with its sides the other way round from upright (EXIF
+  // orientations 5 to 8); not known: either way.
+  std::optional<bool> turned;
 };
+
+// What the decode's memory depends on: the header's claim, or when its
+// reader stopped early (a canvas may have grown past what it saw) or found
+// no size, the larger of that and the size the library read. The library's
+// upright size tells which way the picture is stored, but of a square one.
+DecodeShape decode_shape(const PictureClaim& claim, const HeaderFacts& facts);
 
 // An animation taking more than this once decoded is decoded again for each
 // copy instead of once into memory.
@@ -42,20 +57,27 @@ int jpeg_shrink(std::uint64_t width, std::uint64_t height, std::uint64_t need_wi
 // resize than the picture.
 std::vector<std::size_t> most_pixels_first(const std::vector<Dimensions>& sizes);
 
-// The most memory the imaging module may take to decode a picture of
-// `shape` and make copies of `sizes` from it; more rather than less:
-// - a GIF: its whole canvas at 4 bytes a pixel (twice for an animation,
-//   whose next frame is composed over the last), the animation held
-//   decoded when it is small, the copies (each frame encoded, and decoded
-//   when the animation is held);
-// - a JPEG: what a progressive one keeps of the whole picture (2 bytes a
-//   pixel for each of up to 4 channels), the picture shrunk on load at 4
-//   bytes a pixel, twice (decoded, then turned upright), the copies; the
-//   shrink is the one for the picture's shorter side and the copies'
-//   longest, never more than the decode's whichever way up it is stored;
-// and for either, rows of the decoded width the library buffers: 1024,
-// and 4 times those it shrinks into one row of the smallest copy.
+// The most resident memory the imaging module takes to decode a picture of
+// `shape` and make copies of `sizes` (upright) from it, as measured on its
+// decodes; more rather than less where the shape leaves something open:
+// - a GIF: its canvas at 4 bytes a pixel, once more for an animation (its
+//   next frame is composed over the last). Held decoded (small enough):
+//   all its frames, and each copy's frames held for the next copy. Not
+//   held: rows of the canvas the library buffers (1024, and 4 times those
+//   it shrinks into one row of the smallest copy). And each copy as it is
+//   encoded, 24 bytes a pixel of one frame.
+// - a JPEG: what one of several scans keeps of the whole picture (2 bytes
+//   a pixel a component), then the larger of two moments: while it
+//   decodes, the picture shrunk on load twice over (the decoder's and the
+//   memory it is copied into) and 224 rows of the picture as stored; while
+//   the copies are made, the shrunk picture and each copy held and encoded
+//   (2 bytes a pixel more than its components).
 std::uint64_t decode_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes);
+
+// The widest and the highest of the copies of `sizes` (upright), each
+// turned as a picture stored `turned` holds it: what a JPEG's shrink on
+// load must keep. Not known which way: the longest side of any, both ways.
+Dimensions needed_as_stored(const std::vector<Dimensions>& sizes, std::optional<bool> turned);
 
 // Bytes as said to people: "784 MB", "3.2 GB".
 std::string bytes_text(std::uint64_t bytes);

@@ -103,16 +103,10 @@ Dimensions stored(Dimensions upright, int orientation) {
 // The largest JPEG shrink-on-load whose decoded picture is still at least
 // as large as every copy, each turned as the picture is stored.
 int shrink_for(const VImage& header, const std::vector<Dimensions>& sizes) {
-  const int orientation = orientation_of(header);
-  int need_width = 1, need_height = 1;
-  for (const Dimensions size : sizes) {
-    const Dimensions raw = stored(size, orientation);
-    need_width = std::max(need_width, raw.width);
-    need_height = std::max(need_height, raw.height);
-  }
+  const Dimensions need = needed_as_stored(sizes, turned(orientation_of(header)));
   const auto side = [](int n) { return static_cast<std::uint64_t>(std::max(0, n)); };
-  return jpeg_shrink(side(header.width()), side(header.height()), side(need_width),
-                     side(need_height));
+  return jpeg_shrink(side(header.width()), side(header.height()), side(need.width),
+                     side(need.height));
 }
 
 VImage jpeg_in_memory(int fd, int shrink, VipsFailOn fail_on) {

@@ -61,8 +61,10 @@ MadeCopies SandboxImaging::make_copies(int fd, const copymaker::HeaderFacts& fac
     order.fds.push_back(target.fd);
   }
   order.body = copies_order(copies);
-  const copymaker::DecodeShape shape{facts.format, static_cast<std::uint64_t>(facts.size.width),
-                                     static_cast<std::uint64_t>(facts.size.height), 1};
+  copymaker::DecodeShape shape;
+  shape.format = facts.format;
+  shape.width = static_cast<std::uint64_t>(facts.size.width);
+  shape.height = static_cast<std::uint64_t>(facts.size.height);
   order.limits = {allowance(decode_cost(shape, copies.sizes)), limits_.max_seconds};
   const OrderResult result = pool_.run(order);
   MadeCopies made;

@@ -45,7 +45,27 @@ TEST(DecodeBudget, TheLeastLimitLessWhatTheProgramNeeds) {
   }
 }
 
-TEST(DecodeCost, UpperBoundsOfWhatTheLibraryTakes) {
+DecodeShape gif(std::uint64_t width, std::uint64_t height, std::uint64_t frames) {
+  DecodeShape shape;
+  shape.format = PictureFormat::kGif;
+  shape.width = width;
+  shape.height = height;
+  shape.frames = frames;
+  return shape;
+}
+
+DecodeShape jpeg(std::uint64_t width, std::uint64_t height, std::uint64_t components,
+                 bool multiple_scans, std::optional<bool> turned) {
+  DecodeShape shape;
+  shape.width = width;
+  shape.height = height;
+  shape.components = components;
+  shape.multiple_scans = multiple_scans;
+  shape.turned = turned;
+  return shape;
+}
+
+TEST(DecodeCost, WhatTheLibraryTakesAtItsPeak) {
   struct Case {
     const char* what;
     DecodeShape shape;
@@ -53,40 +73,81 @@ TEST(DecodeCost, UpperBoundsOfWhatTheLibraryTakes) {
     std::uint64_t bytes;
   };
   const Case cases[] = {
-      // The canvas, rows of it (875 of them shrink into one of the copy), the copy.
+      // Not held: the canvas, rows of it (875 of them shrink into one of the
+      // copy), the copy encoded.
       {"large GIF",
-       {PictureFormat::kGif, 14000, 14000, 1},
+       gif(14000, 14000, 1),
        {{16, 16}},
-       784'000'000 + 14000 * 4 * (1024 + 4 * 875) + 16 * 16 * 10},
-      // Two canvases, the animation held decoded, rows, the copy's frames
-      // decoded and encoded.
-      {"small animation",
-       {PictureFormat::kGif, 100, 100, 10},
-       {{10, 10}},
-       2 * 40'000 + 10 * 40'000 + 100 * 4 * (1024 + 4 * 10) + 10 * 10 * 10 * 10},
-      // Too large to hold decoded: two canvases, rows, one frame of the copy
-      // decoded and all of it encoded.
+       784'000'000 + 14000 * 4 * (1024 + 4 * 875) + 16 * 16 * 24},
+      // Held: the decoder's two canvases beside all the frames, more than
+      // the frames and the copy's.
+      {"small animation", gif(100, 100, 10), {{10, 10}}, 2 * 40'000 + 10 * 40'000},
+      {"small animation, large copy",
+       gif(100, 100, 10),
+       {{90, 90}},
+       10 * 40'000 + 90 * 90 * (24 + 10 * 8)},
+      // Too large to hold: two canvases, rows, the copy encoded.
       {"large animation",
-       {PictureFormat::kGif, 2000, 2000, 100},
+       gif(2000, 2000, 100),
        {{20, 20}},
-       2 * 16'000'000 + 2000 * 4 * (1024 + 4 * 100) + 20 * 20 * (8 + 100 * 2)},
-      // Coefficients of the whole picture, shrunk by 2 twice over, rows of the
-      // shrunk picture, the copy.
+       2 * 16'000'000 + 2000 * 4 * (1024 + 4 * 100) + 20 * 20 * 24},
+      // Shrunk by 2 on load, twice over, and 224 rows of the picture, more
+      // than the shrunk picture and the copy made.
       {"photograph",
-       {PictureFormat::kJpeg, 6000, 4000, 1},
-       {{1600, 1200}},
-       6000 * 4000 * 8 + 3000 * 2000 * 8 + 3000 * 4 * (1024 + 4 * 3) + 1600 * 1200 * 10},
-      // Shrunk by 8: the copy is small.
-      {"small copy",
-       {PictureFormat::kJpeg, 6000, 4000, 1},
-       {{240, 160}},
-       6000 * 4000 * 8 + 750 * 500 * 8 + 750 * 4 * (1024 + 4 * 5) + 240 * 160 * 10},
+       jpeg(6000, 4000, 3, false, false),
+       {{1600, 1067}},
+       2 * 3000 * 2000 * 3 + 6000 * 224 * 3},
+      // Stored turned: the copy's height binds the stored width.
+      {"turned photograph",
+       jpeg(4000, 3000, 3, false, true),
+       {{1200, 1600}},
+       2000 * 1500 * 3 + 1200 * 1600 * (3 + 2 * 3)},
+      // Not known which way up: the copy's longer side binds the picture's
+      // shorter one, and 3000 / 2 is too few.
+      {"photograph of unknown turn",
+       jpeg(4000, 3000, 3, false, std::nullopt),
+       {{1200, 1600}},
+       2 * 4000 * 3000 * 3 + 4000 * 224 * 3},
+      // Of unknown components (4) and several scans: all its data kept.
+      {"progressive",
+       jpeg(6000, 4000, 0, true, false),
+       {{1600, 1067}},
+       6000 * 4000 * 2 * 4 + 2 * 3000 * 2000 * 4 + 6000 * 224 * 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode_cost(c.shape, c.sizes), c.bytes) << c.what;
   }
   // No overflow from the largest claim.
-  EXPECT_EQ(decode_cost({PictureFormat::kGif, ~0ull, ~0ull, ~0ull}, {}), ~0ull);
+  EXPECT_EQ(decode_cost(gif(~0ull, ~0ull, ~0ull), {}), ~0ull);
+}
+
+// What the header's claim and the library's reading tell of a decode.
+TEST(DecodeCost, TheShapeOfADecode) {
+  PictureClaim claim;
+  claim.format = PictureClaim::Format::kJpeg;
+  claim.width = 6000;
+  claim.height = 4000;
+  claim.frames = 1;
+  claim.scans = 1;
+  claim.components = 3;
+  const HeaderFacts upright{PictureFormat::kJpeg, {6000, 4000}};
+  const HeaderFacts turned{PictureFormat::kJpeg, {4000, 6000}};
+  const HeaderFacts square{PictureFormat::kJpeg, {4000, 4000}};
+  EXPECT_EQ(decode_shape(claim, upright).turned, std::optional<bool>(false));
+  EXPECT_EQ(decode_shape(claim, turned).turned, std::optional<bool>(true));
+  EXPECT_EQ(decode_shape(claim, upright).components, 3u);
+  EXPECT_FALSE(decode_shape(claim, upright).multiple_scans);
+  claim.width = claim.height = 4000;
+  EXPECT_EQ(decode_shape(claim, square).turned, std::nullopt);
+  // A reader that stopped early saw less than there is: nothing but the
+  // larger size is taken from it.
+  claim.stopped_early = true;
+  const DecodeShape unknown = decode_shape(claim, upright);
+  EXPECT_EQ(unknown.width, 6000u);
+  EXPECT_EQ(unknown.height, 4000u);
+  EXPECT_EQ(unknown.turned, std::nullopt);
+  EXPECT_EQ(unknown.components, 0u);
+  EXPECT_TRUE(unknown.multiple_scans);
 }
 
 // The shrink on load leaves the picture, as it is stored, at least as
@@ -108,7 +169,7 @@ TEST(DecodeCost, TheLargestShrinkThatKeepsEveryCopy) {
 }
 
 TEST(DecodeCost, TheReasonSaysWhatItNeedsAndWhatThereIs) {
-  EXPECT_EQ(too_large_to_decode({PictureFormat::kGif, 14000, 14000, 1}, 784'000'000, 3'223'584'768),
+  EXPECT_EQ(too_large_to_decode(gif(14000, 14000, 1), 784'000'000, 3'223'584'768),
             "14000 x 14000 pixels need 784 MB to decode, more than the 3.2 GB this run may use");
   EXPECT_EQ(bytes_text(0), "0 MB");
   EXPECT_EQ(bytes_text(758'500'000), "759 MB");

@@ -90,6 +90,9 @@ TEST(PictureClaim, WhatHeadersClaim) {
     EXPECT_EQ(claim.frames, c.claim.frames) << c.what;
     EXPECT_EQ(claim.cut, c.claim.cut) << c.what;
   }
+  // The frame header's colour components, one in these.
+  EXPECT_EQ(claim_of(jpeg('\xC0', 640, 480)).components, 1u);
+  EXPECT_EQ(claim_of(jpeg('\xCC', 9, 9)).components, 0u);
 }
 
 // A JPEG of `scans` scans after its frame header, each with a few bytes of
