@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -241,6 +242,12 @@ TEST_F(FfmpegToolsTest, StopDuringTranscode) {
   EXPECT_TRUE(children().empty());
   EXPECT_EQ(kill(*seen.begin(), 0), -1);
   EXPECT_EQ(errno, ESRCH);
+  // ffmpeg wrote only into the file it was given, which is the caller's to
+  // remove; it made none of its own.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{".clip.mp4", "clip.MOV"}));
 
   // A stop that came first starts nothing.
   const ProbeOutcome after = tools_.probe(source.get(), stop.get_token());
