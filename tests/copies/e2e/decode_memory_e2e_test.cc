@@ -58,6 +58,31 @@ TEST(DecodeMemory, LargePicturesWithinThePixelBudgetAreDecodedInTurn) {
   EXPECT_TRUE(decodes(pics + "/thumbs/f.gif"));
 }
 
+// The same six GIFs, each padded with a 65 MiB comment before its frame:
+// the header reader stops at its window, so each decode is sized from the
+// canvas its worker's library reads, and they still take their turns.
+TEST(DecodeMemory, SixGifsPaddedPastTheReadersWindowAreDecodedInTurn) {
+  TempDir dir;
+  const std::string pics = dir / "pics";
+  const std::string padded = ombrelta::testing::gif_padded(65 << 20, 14000, 14000, 1);
+  Strings copies{".ombrelta-copies"};
+  for (const char* name : {"a.gif", "b.gif", "c.gif", "d.gif", "e.gif", "f.gif"}) {
+    write_file(pics + "/" + name, padded);
+    copies.push_back(name);
+  }
+  make_jpeg(pics + "/photo.jpg", 640, 480);
+  make_jpeg(pics + "/wide.jpg", 900, 300);
+  copies.push_back("photo.jpg");
+  copies.push_back("wide.jpg");
+  const RunResult run = run_held(pics, {"--copy", "thumbs=h16", "-j", "6"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(summary(run), "8 pictures: 8 copies made, 0 up to date, 0 passed over, 0 failed");
+  EXPECT_EQ(names_in(pics + "/thumbs"), copies);
+  EXPECT_TRUE(decodes(pics + "/thumbs/photo.jpg"));
+  EXPECT_EQ(read_picture(pics + "/thumbs/f.gif").height, 16);
+}
+
 // With 1.2 GB to address, what a 14000 x 14000 GIF needs to decode is more
 // than the run may use beside the program itself: it is refused, not tried.
 TEST(DecodeMemory, APictureThatAloneNeedsMoreThanTheRunMayUseIsRefused) {
