@@ -99,6 +99,16 @@ constexpr std::initializer_list<int> kAllowed = {
     SCMP_SYS(exit_group),
 };
 
+// A condition on argument `index` of a call: `value` equal to it, or to
+// its bits under `mask` (written out: libseccomp's macros leave a field to
+// the compiler).
+scmp_arg_cmp equal(unsigned index, scmp_datum_t value) {
+  return scmp_arg_cmp{index, SCMP_CMP_EQ, value, 0};
+}
+scmp_arg_cmp masked(unsigned index, scmp_datum_t mask, scmp_datum_t value) {
+  return scmp_arg_cmp{index, SCMP_CMP_MASKED_EQ, mask, value};
+}
+
 bool allow_all(void* filter) {
   for (const int call : kAllowed) {
     if (seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) != 0) return false;
@@ -109,24 +119,21 @@ bool allow_all(void* filter) {
 // The calls allowed with some arguments only.
 bool allow_some(void* filter, int socket) {
   const auto mine = static_cast<scmp_datum_t>(getpid());
-  const auto on_socket = SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(socket));
+  const scmp_arg_cmp on_socket = equal(0, static_cast<scmp_datum_t>(socket));
   return
       // threads, never a process: glibc starts threads with clone3 when it
       // exists, whose flags a filter cannot see, and with clone otherwise
       seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
-                       SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0 &&
+                       masked(0, CLONE_THREAD, CLONE_THREAD)) == 0 &&
       seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0 &&
       // signals to its own threads (abort() raises SIGABRT so)
-      seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, SCMP_A0(SCMP_CMP_EQ, mine)) ==
-          0 &&
+      seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1, equal(0, mine)) == 0 &&
       // naming its threads
-      seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1,
-                       SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME)) == 0 &&
-      seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1,
-                       SCMP_A0(SCMP_CMP_EQ, PR_GET_NAME)) == 0 &&
+      seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1, equal(0, PR_SET_NAME)) == 0 &&
+      seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1, equal(0, PR_GET_NAME)) == 0 &&
       // reading its limits, never changing them
-      seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
-                       SCMP_A2(SCMP_CMP_EQ, 0)) == 0 &&
+      seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, equal(0, 0), equal(2, 0)) ==
+          0 &&
       // messages to the parent
       seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(sendmsg), 1, on_socket) == 0 &&
       seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 1, on_socket) == 0;
