@@ -130,8 +130,7 @@ void SignalStop::end_by(int signal) {
     settle = settle_;
     say = say_;
   }
-  stop_.signal = signal;
-  stop_.source.request_stop();
+  stop_.request(signal);
   if (settle != nullptr) (*settle)(signal);
   if (say != nullptr) {
     auto ending = std::make_shared<Ending>();

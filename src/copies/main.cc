@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   const copymaker::CopySettings& settings = options.settings;
   sandbox::SandboxImaging imaging(
       sandbox::imaging_worker_command(), static_cast<std::size_t>(settings.jobs),
-      sandbox::imaging_limits(settings.jobs, settings.max_seconds), stop.source.get_token());
-  copymaker::Run run(options.settings, imaging, report, stop.source.get_token());
+      sandbox::imaging_limits(settings.jobs, settings.max_seconds), stop.token());
+  copymaker::Run run(options.settings, imaging, report, stop.token());
   signals.stoppable([&] { run.execute(plans); }, [](int) {},
                     [&](int signal) { report.stopped(signal); });
   return report.finish();

@@ -1,3 +1,5 @@
+// Runs the index program as a child process in a gallery's folder, and
+// passes a stop on to the runs going on.
 #include "site/index_program.h"
 
 #include <fcntl.h>
@@ -64,13 +66,13 @@ int spawn(const std::string& path, int dir, int out, const sigset_t& mask, pid_t
 
 }  // namespace
 
-IndexProgram::IndexProgram(std::string path, const sigset_t& signal_mask,
-                           const companion::Stop& stop)
+IndexProgram::IndexProgram(std::string path, const sigset_t& signal_mask, std::stop_token stop,
+                           std::function<int()> stop_signal)
     : path_(std::move(path)),
       signal_mask_(signal_mask),
-      stop_(stop.source.get_token()),
-      on_stop_(stop_, [this, &stop] {
-        const int signal = stop.signal;
+      stop_(std::move(stop)),
+      on_stop_(stop_, [this, stop_signal = std::move(stop_signal)] {
+        const int signal = stop_signal();
         this->stop(signal != 0 ? signal : SIGTERM);
       }) {}
 

@@ -10,34 +10,23 @@
 #include <stop_token>
 #include <string>
 
-#include "companion/stop.h"
+#include "site/index_runner.h"
 
 namespace ombrelta::site {
 
-// How one run of the index program ended, and what it printed (standard
-// output and standard error as they came, in one text).
-struct IndexRunResult {
-  int status = -1;  // exit status; -1 when it did not exit
-  int signal = 0;   // the signal that ended it
-  std::string console;
-  std::string start_error;  // why it could not be started
-  std::string wait_error;   // why its end could not be seen
-  bool ok() const { return status == 0; }
-};
-
 // The index program, run as a program in gallery folders: standard input
 // from /dev/null, so that the wait for Enter after case warnings returns at
-// once. Runs started from any thread; the stop of `stop` passes its signal
-// (SIGTERM when none came) on to every run going on and lets no new one
-// start.
-class IndexProgram {
+// once. Runs started from any thread; the stop of `stop` passes the signal
+// `stop_signal` gives (SIGTERM when it gives 0) on to every run going on and
+// lets no new one start.
+class IndexProgram final : public IndexRunner {
  public:
   // `signal_mask`: the signals the runs start with blocked (those of this
   // program before it blocked its stop signals).
-  IndexProgram(std::string path, const sigset_t& signal_mask, const companion::Stop& stop);
+  IndexProgram(std::string path, const sigset_t& signal_mask, std::stop_token stop,
+               std::function<int()> stop_signal);
 
-  // Runs it in the folder open as `dir`.
-  IndexRunResult run_in(int dir);
+  IndexRunResult run_in(int dir) override;
   // Waits up to `seconds` for the runs going on to end; false when some
   // still run.
   bool wait_for_runs(double seconds);

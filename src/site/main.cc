@@ -73,15 +73,15 @@ int main(int argc, char** argv) {
   std::vector<copymaker::FolderPlan> plans;
   if (options.copies) plans = plan_copies(tree, options.settings.sizes);
   site::Reporter report(tree, plans, options.settings.dry_run, options.quiet,
-                        progress::standard_streams(stopwatch), stop.source.get_token());
+                        progress::standard_streams(stopwatch), stop.token());
   report.walk_problems();
   // The image library runs in worker processes, never in this one.
   const copymaker::CopySettings& settings = options.settings;
   sandbox::SandboxImaging imaging(
       sandbox::imaging_worker_command(), static_cast<std::size_t>(settings.jobs),
-      sandbox::imaging_limits(settings.jobs, settings.max_seconds), stop.source.get_token());
-  site::IndexProgram index(program, start_mask, stop);
-  site::SiteRun run(tree, plans, options.settings, imaging, index, report, stop.source.get_token());
+      sandbox::imaging_limits(settings.jobs, settings.max_seconds), stop.token());
+  site::IndexProgram index(program, start_mask, stop.token(), [&stop] { return stop.signal(); });
+  site::SiteRun run(tree, plans, options.settings, imaging, index, report, stop.token());
   // The index runs remove their unfinished pages on the signal: a moment
   // for them before this program ends.
   signals.stoppable([&] { run.execute(); }, [&](int) { index.wait_for_runs(5.0); },

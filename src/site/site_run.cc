@@ -20,7 +20,7 @@ std::vector<GalleryLinks> links_of(const Tree& tree) {
 
 SiteRun::SiteRun(const Tree& tree, std::vector<copymaker::FolderPlan>& plans,
                  const copymaker::CopySettings& settings, copymaker::ImagingSource& imaging,
-                 IndexProgram& index, Reporter& reporter, std::stop_token stop)
+                 IndexRunner& index, Reporter& reporter, std::stop_token stop)
     : tree_(tree),
       plans_(plans),
       settings_(settings),

@@ -11,7 +11,7 @@
 #include "copymaker/run.h"
 #include "imaging/imaging.h"
 #include "rules/settings.h"
-#include "site/index_program.h"
+#include "site/index_runner.h"
 #include "site/neighbour_pages.h"
 #include "site/reporter.h"
 #include "site/schedule.h"
@@ -28,7 +28,7 @@ class SiteRun final : public copymaker::RunListener {
   // `plans`: one per gallery, or none when no copies are made.
   SiteRun(const Tree& tree, std::vector<copymaker::FolderPlan>& plans,
           const copymaker::CopySettings& settings, copymaker::ImagingSource& imaging,
-          IndexProgram& index, Reporter& reporter, std::stop_token stop);
+          IndexRunner& index, Reporter& reporter, std::stop_token stop);
 
   // Returns when every gallery is done, or soon after a stop.
   void execute();
@@ -51,7 +51,7 @@ class SiteRun final : public copymaker::RunListener {
   std::vector<copymaker::FolderPlan>& plans_;
   const copymaker::CopySettings& settings_;
   copymaker::ImagingSource& imaging_;
-  IndexProgram& index_;
+  IndexRunner& index_;
   Reporter& reporter_;
   std::stop_token stop_;
 
