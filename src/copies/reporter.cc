@@ -1,8 +1,6 @@
+// What ombrelta-copies tells the user: the pictures' lines in listing
+// order, the progress line and the summary.
 #include "copies/reporter.h"
-
-#include <signal.h>
-
-#include <cstring>
 
 #include "companion/signal_name.h"
 #include "platform/platform.h"
@@ -11,14 +9,25 @@
 
 namespace ombrelta::copies {
 
+namespace {
+
 using copymaker::PictureReport;
+using progress::OutputLine;
+
+std::size_t pictures_in(const std::vector<copymaker::FolderPlan>& plans) {
+  std::size_t n = 0;
+  for (const copymaker::FolderPlan& plan : plans) n += plan.pictures.size();
+  return n;
+}
+
+}  // namespace
 
 Reporter::Reporter(const std::vector<copymaker::FolderPlan>& plans, bool dry_run, bool quiet,
                    progress::Streams streams)
     : plans_(plans),
       quiet_(quiet),
-      streams_(std::move(streams)),
-      display_(streams_.err_is_terminal && !quiet, streams_.err, streams_.clock) {
+      clock_(streams.clock),
+      output_(pictures_in(plans), streams, streams.err_is_terminal && !quiet) {
   counts_.dry_run = dry_run;
   for (const copymaker::FolderPlan& plan : plans_) {
     first_.push_back(counts_.total);
@@ -32,22 +41,13 @@ std::string Reporter::folder_name(const copymaker::FolderPlan& plan) const {
   return console_safe(plan.request.path);
 }
 
-void Reporter::out(const std::string& line) {
-  display_.clear();
-  streams_.out(line + "\n");
-}
-
-void Reporter::err(const std::string& line) {
-  display_.clear();
-  streams_.err(line + "\n");
-}
-
 void Reporter::folder_problems() {
   const std::lock_guard lock(mutex_);
   for (const copymaker::FolderPlan& plan : plans_) {
     if (plan.problem.empty()) continue;
     failed_folder_ = true;
-    err(folder_name(plan) + ": cannot be read: " + plan.problem);
+    output_.say(
+        {OutputLine::Stream::kErr, folder_name(plan) + ": cannot be read: " + plan.problem});
   }
 }
 
@@ -62,43 +62,34 @@ void Reporter::picture_done(const PictureReport& report) {
     case PictureReport::Outcome::kFailed: ++counts_.failed; break;
     case PictureReport::Outcome::kMade: break;
   }
-  waiting_reports_.emplace(first_[report.folder] + report.picture, report);
-  for (auto it = waiting_reports_.find(next_); it != waiting_reports_.end();
-       it = waiting_reports_.find(next_)) {
-    print(it->second);
-    waiting_reports_.erase(it);
-    ++next_;
-  }
-  display_.show(counts_);
-}
-
-void Reporter::print(const PictureReport& report) {
-  for (const copymaker::OutputLine& line : copymaker::report_lines(
-           plans_[report.folder].request.shown, plans_[report.folder].pictures[report.picture].name,
-           report, counts_.dry_run, quiet_)) {
-    if (line.stream == copymaker::OutputLine::Stream::kOut) {
-      out(line.text);
-    } else {
-      err(line.text);
-    }
-  }
+  const std::size_t place = first_[report.folder] + report.picture;
+  const copymaker::FolderPlan& plan = plans_[report.folder];
+  output_.post(place, 0,
+               copymaker::report_lines(plan.request.shown, plan.pictures[report.picture].name,
+                                       report, counts_.dry_run, quiet_));
+  output_.complete(place);
+  output_.progress([counts = counts_](double s) { return progress::progress_line(counts, s); },
+                   counts_.done >= counts_.total);
 }
 
 void Reporter::waiting(std::size_t folder) {
-  const std::lock_guard lock(mutex_);
-  if (!quiet_) err(folder_name(plans_[folder]) + ": waiting for another run in this folder to end");
+  if (quiet_) return;
+  output_.say({OutputLine::Stream::kErr, copymaker::waiting_line(folder_name(plans_[folder]))});
 }
 
 void Reporter::stopped(int signal) {
-  const std::lock_guard lock(mutex_);
-  err("ombrelta-copies: stopped by " + companion::signal_name(signal) +
-      ", unfinished copies removed");
+  output_.say({OutputLine::Stream::kErr, "ombrelta-copies: stopped by " +
+                                             companion::signal_name(signal) +
+                                             ", unfinished copies removed"});
+  output_.flush();
 }
 
 int Reporter::finish() {
   const std::lock_guard lock(mutex_);
-  display_.clear();
-  if (!quiet_) streams_.out(progress::summary_line(counts_, streams_.clock()) + "\n");
+  if (!quiet_) {
+    output_.say({OutputLine::Stream::kOut, progress::summary_line(counts_, clock_())});
+  }
+  output_.flush();
   return counts_.failed > 0 || failed_folder_ ? 1 : 0;
 }
 

@@ -2,15 +2,13 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "copymaker/run.h"
 #include "progress/counts.h"
-#include "progress/display.h"
+#include "progress/ordered_output.h"
 #include "progress/streams.h"
 
 namespace ombrelta::copies {
@@ -18,7 +16,8 @@ namespace ombrelta::copies {
 // Tells the user how the run goes: the progress line; notes and failures
 // on standard error and, in a dry run, the copies to make on standard output,
 // picture by picture in the folders' listing order whatever order the
-// pictures are done in; and the summary last.
+// pictures are done in; and the summary last. Calls may come from any
+// thread; none waits for the output to be written.
 class Reporter final : public copymaker::RunListener {
  public:
   Reporter(const std::vector<copymaker::FolderPlan>& plans, bool dry_run, bool quiet,
@@ -32,25 +31,21 @@ class Reporter final : public copymaker::RunListener {
   void stopped(int signal);
   // Prints the summary line; returns the exit status.
   int finish();
+  // Returns once all that was said so far is written.
+  void flush() { output_.flush(); }
 
  private:
-  void print(const copymaker::PictureReport& report);
-  void out(const std::string& line);
-  void err(const std::string& line);
   std::string folder_name(const copymaker::FolderPlan& plan) const;
 
   const std::vector<copymaker::FolderPlan>& plans_;
   bool quiet_;
-  progress::Streams streams_;
+  std::function<double()> clock_;
+  // Lock order: mutex_, then the output's own.
+  std::mutex mutex_;
   progress::Counts counts_;
-  progress::Display display_;
   bool failed_folder_ = false;
   std::vector<std::size_t> first_;  // the place of each folder's first picture
-  std::size_t next_ = 0;
-  std::map<std::size_t, copymaker::PictureReport> waiting_reports_;
-  // Held while output is written, which may block: taken under the copy
-  // maker's listener lock, never by the stop itself.
-  std::mutex mutex_;
+  progress::OrderedOutput output_;  // last: its writer reads the others' output
 };
 
 }  // namespace ombrelta::copies

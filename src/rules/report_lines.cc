@@ -30,4 +30,8 @@ std::vector<OutputLine> report_lines(std::string_view shown_folder, std::string_
   return lines;
 }
 
+std::string waiting_line(const std::string& folder) {
+  return folder + ": waiting for another run in this folder to end";
+}
+
 }  // namespace ombrelta::copymaker

@@ -1,17 +1,26 @@
+// What ombrelta-site tells the user: each gallery's lines in walk order,
+// the progress line and the summary.
 #include "site/reporter.h"
 
-#include <algorithm>
+#include <limits>
 
 #include "companion/signal_name.h"
 #include "platform/platform.h"
+#include "rules/report_lines.h"
 #include "site/run_output.h"
 
 namespace ombrelta::site {
 
 namespace {
 
-using copymaker::OutputLine;
+using progress::OutputLine;
 using Stream = OutputLine::Stream;
+
+// The order of a gallery's lines: the dry run's line, its pictures' lines
+// in listing order, then the rest.
+constexpr std::size_t kHeading = 0;
+std::size_t picture_order(std::size_t picture) { return picture + 1; }
+constexpr std::size_t kLast = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
 
@@ -20,10 +29,9 @@ Reporter::Reporter(const Tree& tree, const std::vector<copymaker::FolderPlan>& p
     : tree_(tree),
       plans_(plans),
       quiet_(quiet),
-      streams_(std::move(streams)),
-      display_(streams_.err_is_terminal && !quiet, streams_.err, streams_.clock),
-      pending_(tree.galleries.size()),
-      stop_(std::move(stop)) {
+      clock_(streams.clock),
+      failed_(tree.galleries.size()),
+      output_(tree.galleries.size(), streams, streams.err_is_terminal && !quiet, std::move(stop)) {
   counts_.total = tree.galleries.size();
   counts_.pictures.dry_run = dry_run;
   for (const copymaker::FolderPlan& plan : plans_) {
@@ -33,16 +41,17 @@ Reporter::Reporter(const Tree& tree, const std::vector<copymaker::FolderPlan>& p
   }
 }
 
-void Reporter::print(const OutputLine& line) {
-  display_.clear();
-  (line.stream == Stream::kOut ? streams_.out : streams_.err)(line.text + "\n");
+void Reporter::show_progress() {
+  output_.progress(
+      [counts = counts_](double s) { return progress::gallery_progress_line(counts, s); },
+      counts_.done == counts_.total);
 }
 
 void Reporter::walk_problems() {
   const std::lock_guard lock(mutex_);
   for (const WalkProblem& problem : tree_.problems) {
     failed_folder_ = true;
-    print({Stream::kErr, console_safe(problem.shown) + ": cannot be read: " + problem.text});
+    output_.say({Stream::kErr, console_safe(problem.shown) + ": cannot be read: " + problem.text});
   }
 }
 
@@ -52,21 +61,17 @@ void Reporter::picture_done(const copymaker::PictureReport& report) {
   ++pictures.done;
   pictures.done_bytes += plans_[report.folder].pictures[report.picture].stamp.size;
   pictures.copies += report.made.size();
-  Pending& pending = pending_[report.folder];
-  if (report.outcome == copymaker::PictureReport::Outcome::kFailed) pending.failed = true;
-  pending.copy_lines.emplace_back(
-      report.picture, copymaker::report_lines(plans_[report.folder].request.shown,
-                                              plans_[report.folder].pictures[report.picture].name,
-                                              report, pictures.dry_run, quiet_));
-  display_.show([&](double s) { return progress::gallery_progress_line(counts_, s); }, false);
+  if (report.outcome == copymaker::PictureReport::Outcome::kFailed) failed_[report.folder] = true;
+  const copymaker::FolderPlan& plan = plans_[report.folder];
+  output_.post(report.folder, picture_order(report.picture),
+               copymaker::report_lines(plan.request.shown, plan.pictures[report.picture].name,
+                                       report, pictures.dry_run, quiet_));
+  show_progress();
 }
 
 void Reporter::copies_waiting(std::size_t g) {
-  const std::lock_guard lock(mutex_);
-  if (!quiet_) {
-    print({Stream::kErr, console_safe(tree_.galleries[g].shown) +
-                             ": waiting for another run in this folder to end"});
-  }
+  if (quiet_) return;
+  output_.say({Stream::kErr, copymaker::waiting_line(console_safe(tree_.galleries[g].shown))});
 }
 
 std::vector<OutputLine> Reporter::index_lines(std::size_t g, const IndexRunResult& run) {
@@ -91,58 +96,43 @@ std::vector<OutputLine> Reporter::index_lines(std::size_t g, const IndexRunResul
 
 void Reporter::gallery_done(std::size_t g, const IndexRunResult* run) {
   const std::lock_guard lock(mutex_);
-  Pending& pending = pending_[g];
   const Gallery& gallery = tree_.galleries[g];
+  bool failed = failed_[g];
+  std::vector<OutputLine> lines;
+  if (counts_.pictures.dry_run) {
+    output_.post(g, kHeading, {{Stream::kOut, console_safe(gallery.shown) + ": to index"}});
+  }
   if (!plans_.empty() && !plans_[g].problem.empty()) {
-    pending.failed = true;
-    pending.lines.push_back(
+    failed = true;
+    lines.push_back(
         {Stream::kErr, console_safe(gallery.shown) + ": cannot be read: " + plans_[g].problem});
   }
   if (run == nullptr) {
     ++counts_.indexed;
   } else {
     if (run->ok()) ++counts_.indexed;
-    if (!run->ok()) pending.failed = true;
-    for (OutputLine& line : index_lines(g, *run)) pending.lines.push_back(std::move(line));
+    if (!run->ok()) failed = true;
+    for (OutputLine& line : index_lines(g, *run)) lines.push_back(std::move(line));
   }
-  if (pending.failed) ++counts_.failed;
-  pending.done = true;
+  if (failed) ++counts_.failed;
   ++counts_.done;
-  print_ready();
-  display_.show([&](double s) { return progress::gallery_progress_line(counts_, s); },
-                counts_.done == counts_.total);
-}
-
-// Prints the galleries done, in walk order, up to the first one not done.
-void Reporter::print_ready() {
-  if (stop_.stop_requested()) return;
-  for (; next_ < pending_.size() && pending_[next_].done; ++next_) {
-    Pending& pending = pending_[next_];
-    if (counts_.pictures.dry_run) {
-      print({Stream::kOut, console_safe(tree_.galleries[next_].shown) + ": to index"});
-    }
-    std::sort(pending.copy_lines.begin(), pending.copy_lines.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& picture : pending.copy_lines) {
-      for (const OutputLine& line : picture.second) print(line);
-    }
-    for (const OutputLine& line : pending.lines) print(line);
-    // Printed: what it held is not needed any more.
-    pending.copy_lines = {};
-    pending.lines = {};
-  }
+  output_.post(g, kLast, std::move(lines));
+  output_.complete(g);
+  show_progress();
 }
 
 void Reporter::stopped(int signal) {
-  const std::lock_guard lock(mutex_);
-  print({Stream::kErr, "ombrelta-site: stopped by " + companion::signal_name(signal) +
-                           ", unfinished pages and copies removed"});
+  output_.say({Stream::kErr, "ombrelta-site: stopped by " + companion::signal_name(signal) +
+                                 ", unfinished pages and copies removed"});
+  output_.flush();
 }
 
 int Reporter::finish() {
   const std::lock_guard lock(mutex_);
-  display_.clear();
-  if (!quiet_) streams_.out(progress::gallery_summary_line(counts_, streams_.clock()) + "\n");
+  if (!quiet_) {
+    output_.say({Stream::kOut, progress::gallery_summary_line(counts_, clock_())});
+  }
+  output_.flush();
   return counts_.failed > 0 || failed_folder_ ? 1 : 0;
 }
 

@@ -5,17 +5,14 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "copymaker/plan.h"
-#include "progress/display.h"
-#include "progress/gallery_lines.h"
-#include "progress/streams.h"
 #include "rules/report.h"
-#include "rules/report_lines.h"
-#include "site/index_program.h"
+#include "progress/gallery_lines.h"
+#include "progress/ordered_output.h"
+#include "progress/streams.h"
+#include "site/index_runner.h"
 #include "site/tree_walk.h"
 
 namespace ombrelta::site {
@@ -24,7 +21,7 @@ namespace ombrelta::site {
 // walk order once it is done, the notes and failures of its copies and the
 // block of its index run's console output (standard error), or in a dry run
 // the gallery and its copies to make (standard output); the summary last.
-// Calls may come from any thread.
+// Calls may come from any thread; none waits for the output to be written.
 class Reporter {
  public:
   // `plans`: one per gallery, or none when no copies are made.
@@ -42,32 +39,24 @@ class Reporter {
   void stopped(int signal);
   // Prints the summary line; returns the exit status.
   int finish();
+  // Returns once all that was said so far is written.
+  void flush() { output_.flush(); }
 
  private:
-  struct Pending {
-    bool done = false;
-    bool failed = false;
-    // Each picture's place and lines, as they come.
-    std::vector<std::pair<std::size_t, std::vector<copymaker::OutputLine>>> copy_lines;
-    std::vector<copymaker::OutputLine> lines;  // the rest, after the copies
-  };
-  void print_ready();
-  void print(const copymaker::OutputLine& line);
-  std::vector<copymaker::OutputLine> index_lines(std::size_t gallery, const IndexRunResult& run);
+  std::vector<progress::OutputLine> index_lines(std::size_t gallery, const IndexRunResult& run);
+  void show_progress();
 
   const Tree& tree_;
   const std::vector<copymaker::FolderPlan>& plans_;
   bool quiet_;
-  progress::Streams streams_;
-  progress::GalleryCounts counts_;
-  progress::Display display_;
-  bool failed_folder_ = false;
-  std::vector<Pending> pending_;
-  std::size_t next_ = 0;  // the next gallery to print
-  std::stop_token stop_;
-  // Held while output is written, which may block: taken after the copy
-  // maker's listener lock, never by the stop itself.
+  std::function<double()> clock_;
+  // Lock order: mutex_, then the output's own; taken under the copy maker's
+  // listener lock, never by the stop itself.
   std::mutex mutex_;
+  progress::GalleryCounts counts_;
+  bool failed_folder_ = false;
+  std::vector<bool> failed_;        // of each gallery: a picture failed
+  progress::OrderedOutput output_;  // last: its writer reads the others' output
 };
 
 }  // namespace ombrelta::site

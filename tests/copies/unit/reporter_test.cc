@@ -53,12 +53,14 @@ TEST(Reporter, LinesInPictureOrderThenTheSummary) {
   PictureReport c = report(1, 0, PictureReport::Outcome::kPassedOver);
   c.passed_over = "not a JPEG or GIF name";
   reporter.picture_done(c);
+  reporter.flush();
   EXPECT_EQ(io.err, "");
   PictureReport b = report(0, 1, PictureReport::Outcome::kMade);
   b.made.push_back({"thumbs/b.jpg", {240, 160}, "missing"});
   b.notes.push_back({"medium/b\x1b.jpg", "left as it is: the picture fits 1600x1200"});
   reporter.picture_done(b);
   reporter.picture_done(report(0, 0, PictureReport::Outcome::kUpToDate));
+  reporter.flush();
   EXPECT_EQ(io.err,
             "f0/medium/b?.jpg: left as it is: the picture fits 1600x1200\n"
             "f1/c.txt.jpg.x: passed over: not a JPEG or GIF name\n"
@@ -109,6 +111,7 @@ TEST(Reporter, FoldersThatCannotBeReadFailTheRun) {
   Output io;
   Reporter reporter(plans, false, false, io.streams());
   reporter.folder_problems();
+  reporter.flush();
   EXPECT_EQ(io.err, "f1: cannot be read: No such file or directory\n");
   EXPECT_EQ(reporter.finish(), 1);
   Output fine;

@@ -46,15 +46,18 @@ TEST(Reporter, BlocksInWalkOrderOnlyWhenARunSaysSomething) {
   Reporter reporter(tree, no_copies, false, false, captured.streams(false));
   const IndexRunResult failed = run_of(5, "Runtime error 5 (access denied: thumbs/f.jpg)\n");
   reporter.gallery_done(2, &failed);
+  reporter.flush();
   EXPECT_EQ(captured.err, "");
   const IndexRunResult warned =
       run_of(0,
              "B.jpg\a\n1 files and 0 directories upcase\a\n"
              "1 files and 0 directories plus 0 other documents found\n\n");
   reporter.gallery_done(1, &warned);
+  reporter.flush();
   EXPECT_EQ(captured.err, "");
   const IndexRunResult quiet = run_of(0, "");
   reporter.gallery_done(0, &quiet);
+  reporter.flush();
   EXPECT_EQ(captured.err,
             "site/a:\n"
             "  B.jpg\n"
@@ -99,12 +102,15 @@ TEST(Reporter, TheProgressLineOnATerminal) {
   Reporter reporter(tree, no_copies, false, false, captured.streams(true));
   const IndexRunResult fine = run_of(0, "");
   reporter.gallery_done(1, &fine);
+  reporter.flush();
   EXPECT_EQ(captured.err, "\r1/3 galleries, 0 copies made, 2 s left\x1b[K");
   captured.err.clear();
   const IndexRunResult warned = run_of(0, "B.jpg\a\n");
   reporter.gallery_done(0, &warned);
+  reporter.flush();
   EXPECT_TRUE(captured.err.starts_with("\r\x1b[Ksite:\n  B.jpg\n")) << captured.err;
   reporter.gallery_done(2, &fine);
+  reporter.flush();
   captured.err.clear();
   reporter.finish();
   EXPECT_EQ(captured.err, "\r\x1b[K");
