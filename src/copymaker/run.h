@@ -46,7 +46,9 @@ class Run {
       std::stop_token stop = {});
 
   // Returns when every picture is done, or soon after a stop. Folders whose
-  // plan has a problem are passed over.
+  // plan has a problem are passed over. The listener names the folders by
+  // their place in `plans`.
+  void execute(const std::vector<FolderPlan*>& plans);
   void execute(std::vector<FolderPlan>& plans);
 
   bool stopped() const { return stop_.stop_requested(); }

@@ -7,11 +7,12 @@
 #include "companion/program.h"
 #include "companion/signal_stop.h"
 #include "companion/stop.h"
-#include "copymaker/plan.h"
 #include "progress/stopwatch.h"
 #include "progress/streams.h"
 #include "progress/write_text.h"
+#include "rules/copy_size.h"
 #include "sandbox/imaging_client.h"
+#include "site/gallery_plans.h"
 #include "site/index_program.h"
 #include "site/options.h"
 #include "site/reporter.h"
@@ -22,19 +23,6 @@ namespace {
 
 using namespace ombrelta;
 using progress::write_text;
-
-// One plan per gallery, in the same order; "" or "ROOT/..." before the
-// names of its files in messages.
-std::vector<copymaker::FolderPlan> plan_copies(const site::Tree& tree,
-                                               const std::vector<copymaker::CopySize>& sizes) {
-  std::vector<copymaker::FolderPlan> plans;
-  for (const site::Gallery& gallery : tree.galleries) {
-    const std::string shown = gallery.shown == "." ? "" : gallery.shown + "/";
-    plans.push_back(
-        copymaker::plan_folder({gallery.path, shown, tree.trail, gallery.folder}, sizes));
-  }
-  return plans;
-}
 
 std::vector<std::string> copy_folders(const std::vector<copymaker::CopySize>& sizes) {
   std::vector<std::string> folders;
@@ -69,10 +57,9 @@ int main(int argc, char** argv) {
   companion::Stop stop;
   companion::SignalStop signals(stop, "ombrelta-site");  // before any other thread
 
-  const site::Tree tree = site::walk_tree(options.root, copy_folders(options.settings.sizes));
-  std::vector<copymaker::FolderPlan> plans;
-  if (options.copies) plans = plan_copies(tree, options.settings.sizes);
-  site::Reporter report(tree, plans, options.settings.dry_run, options.quiet,
+  site::Tree tree = site::walk_tree(options.root, copy_folders(options.settings.sizes));
+  if (options.copies) site::plan_copies(tree, options.settings.sizes);
+  site::Reporter report(tree, options.settings.dry_run, options.quiet,
                         progress::standard_streams(stopwatch), stop.token());
   report.walk_problems();
   // The image library runs in worker processes, never in this one.
@@ -81,7 +68,7 @@ int main(int argc, char** argv) {
       sandbox::imaging_worker_command(), static_cast<std::size_t>(settings.jobs),
       sandbox::imaging_limits(settings.jobs, settings.max_seconds), stop.token());
   site::IndexProgram index(program, start_mask, stop.token(), [&stop] { return stop.signal(); });
-  site::SiteRun run(tree, plans, options.settings, imaging, index, report, stop.token());
+  site::SiteRun run(tree, options.settings, imaging, index, report, stop.token());
   // The index runs remove their unfinished pages on the signal: a moment
   // for them before this program ends.
   signals.stoppable([&] { run.execute(); }, [&](int) { index.wait_for_runs(5.0); },

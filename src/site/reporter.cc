@@ -24,19 +24,19 @@ constexpr std::size_t kLast = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
 
-Reporter::Reporter(const Tree& tree, const std::vector<copymaker::FolderPlan>& plans, bool dry_run,
-                   bool quiet, progress::Streams streams, std::stop_token stop)
+Reporter::Reporter(const Tree& tree, bool dry_run, bool quiet, progress::Streams streams,
+                   std::stop_token stop)
     : tree_(tree),
-      plans_(plans),
       quiet_(quiet),
       clock_(streams.clock),
       failed_(tree.galleries.size()),
       output_(tree.galleries.size(), streams, streams.err_is_terminal && !quiet, std::move(stop)) {
   counts_.total = tree.galleries.size();
   counts_.pictures.dry_run = dry_run;
-  for (const copymaker::FolderPlan& plan : plans_) {
-    counts_.pictures.total += plan.pictures.size();
-    for (const copymaker::PicturePlan& picture : plan.pictures)
+  for (const Gallery& gallery : tree.galleries) {
+    if (!gallery.plan) continue;
+    counts_.pictures.total += gallery.plan->pictures.size();
+    for (const copymaker::PicturePlan& picture : gallery.plan->pictures)
       counts_.pictures.total_bytes += picture.stamp.size;
   }
 }
@@ -55,15 +55,15 @@ void Reporter::walk_problems() {
   }
 }
 
-void Reporter::picture_done(const copymaker::PictureReport& report) {
+void Reporter::picture_done(std::size_t g, const copymaker::PictureReport& report) {
   const std::lock_guard lock(mutex_);
+  const copymaker::FolderPlan& plan = *tree_.galleries[g].plan;
   progress::Counts& pictures = counts_.pictures;
   ++pictures.done;
-  pictures.done_bytes += plans_[report.folder].pictures[report.picture].stamp.size;
+  pictures.done_bytes += plan.pictures[report.picture].stamp.size;
   pictures.copies += report.made.size();
-  if (report.outcome == copymaker::PictureReport::Outcome::kFailed) failed_[report.folder] = true;
-  const copymaker::FolderPlan& plan = plans_[report.folder];
-  output_.post(report.folder, picture_order(report.picture),
+  if (report.outcome == copymaker::PictureReport::Outcome::kFailed) failed_[g] = true;
+  output_.post(g, picture_order(report.picture),
                copymaker::report_lines(plan.request.shown, plan.pictures[report.picture].name,
                                        report, pictures.dry_run, quiet_));
   show_progress();
@@ -102,10 +102,10 @@ void Reporter::gallery_done(std::size_t g, const IndexRunResult* run) {
   if (counts_.pictures.dry_run) {
     output_.post(g, kHeading, {{Stream::kOut, console_safe(gallery.shown) + ": to index"}});
   }
-  if (!plans_.empty() && !plans_[g].problem.empty()) {
+  if (gallery.plan && !gallery.plan->problem.empty()) {
     failed = true;
     lines.push_back(
-        {Stream::kErr, console_safe(gallery.shown) + ": cannot be read: " + plans_[g].problem});
+        {Stream::kErr, console_safe(gallery.shown) + ": cannot be read: " + gallery.plan->problem});
   }
   if (run == nullptr) {
     ++counts_.indexed;

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "copymaker/plan.h"
-#include "rules/report.h"
 #include "progress/gallery_lines.h"
 #include "progress/ordered_output.h"
 #include "progress/streams.h"
+#include "rules/report.h"
 #include "site/index_runner.h"
 #include "site/tree_walk.h"
 
@@ -24,14 +23,14 @@ namespace ombrelta::site {
 // Calls may come from any thread; none waits for the output to be written.
 class Reporter {
  public:
-  // `plans`: one per gallery, or none when no copies are made.
   // After a stop of `stop`, no gallery's lines are printed any more.
-  Reporter(const Tree& tree, const std::vector<copymaker::FolderPlan>& plans, bool dry_run,
-           bool quiet, progress::Streams streams, std::stop_token stop = {});
+  Reporter(const Tree& tree, bool dry_run, bool quiet, progress::Streams streams,
+           std::stop_token stop = {});
 
   // Names the folders the walk could not look into. Call it before the run.
   void walk_problems();
-  void picture_done(const copymaker::PictureReport& report);
+  // A picture of the gallery's plan is done.
+  void picture_done(std::size_t gallery, const copymaker::PictureReport& report);
   void copies_waiting(std::size_t gallery);
   // The gallery is done; `run` is its last index run, none in a dry run.
   void gallery_done(std::size_t gallery, const IndexRunResult* run);
@@ -47,7 +46,6 @@ class Reporter {
   void show_progress();
 
   const Tree& tree_;
-  const std::vector<copymaker::FolderPlan>& plans_;
   bool quiet_;
   std::function<double()> clock_;
   // Lock order: mutex_, then the output's own; taken under the copy maker's

@@ -1,37 +1,42 @@
+// The order of a tree's index runs, and which galleries run twice.
 #include "site/schedule.h"
 
 namespace ombrelta::site {
 
-Schedule::Schedule(const std::vector<GalleryLinks>& links)
-    : links_(links), below_(links.size()), children_(links.size()), state_(links.size()) {
-  for (std::size_t g = 0; g < links_.size(); ++g) {
-    if (const auto parent = links_[g].parent) {
-      state_[g].depth = state_[*parent].depth + 1;
+Schedule::Schedule(std::vector<Gallery>& galleries)
+    : galleries_(galleries), below_(galleries.size()), listed_(galleries.size()) {
+  for (std::size_t g = 0; g < galleries_.size(); ++g) {
+    GalleryState& state = galleries_[g].state;
+    state = GalleryState{};
+    if (const auto parent = galleries_[g].parent) {
+      state.depth = galleries_[*parent].state.depth + 1;
       below_[*parent].push_back(g);
-      if (links_[g].listed_by_parent) {
-        children_[*parent].push_back(g);
-        ++state_[*parent].children_waiting;
+      if (galleries_[g].listed_by_parent) {
+        listed_[*parent].push_back(g);
+        ++galleries_[*parent].state.listed_waiting;
       }
     }
   }
 }
 
 void Schedule::make_ready_if_due(std::size_t g) {
-  const State& s = state_[g];
+  const GalleryState& s = galleries_[g].state;
   if (!s.copies_done || s.first_started) return;
-  if (const auto parent = links_[g].parent; parent && !state_[*parent].first_done) return;
+  if (const auto parent = galleries_[g].parent; parent && !galleries_[*parent].state.first_done) {
+    return;
+  }
   first_ready_.emplace(s.depth, g);
 }
 
 // After the first run, and once every listed gallery had its first run.
 void Schedule::second_pass_if_due(std::size_t g) {
-  const State& s = state_[g];
-  if (s.done || !s.first_done || s.children_waiting > 0) return;
+  const GalleryState& s = galleries_[g].state;
+  if (s.done || !s.first_done || s.listed_waiting > 0) return;
   second_ready_.insert(g);
 }
 
 void Schedule::copies_done(std::size_t g) {
-  state_[g].copies_done = true;
+  galleries_[g].state.copies_done = true;
   make_ready_if_due(g);
 }
 
@@ -44,26 +49,35 @@ std::optional<Schedule::Job> Schedule::next() {
   if (!first_ready_.empty()) {
     const std::size_t g = first_ready_.begin()->second;
     first_ready_.erase(first_ready_.begin());
-    state_[g].first_started = true;
+    galleries_[g].state.first_started = true;
     return Job{g, Pass::kFirst};
   }
   return std::nullopt;
 }
 
+bool Schedule::runs_index(const Job& job, std::vector<PageState> pages) {
+  GalleryState& s = galleries_[job.gallery].state;
+  if (job.pass == Pass::kFirst) {
+    s.pages_before = std::move(pages);
+    return true;
+  }
+  return pages != s.pages_before;
+}
+
 void Schedule::finished(const Job& job, bool ok) {
   const std::size_t g = job.gallery;
-  State& s = state_[g];
+  GalleryState& s = galleries_[g].state;
   if (job.pass == Pass::kFirst) {
     s.first_done = true;
-    const bool alone = !links_[g].parent && children_[g].empty();
+    const bool alone = !galleries_[g].parent && listed_[g].empty();
     if (!ok || alone) {
       s.done = true;
       ++done_count_;
     }
     for (const std::size_t below : below_[g]) make_ready_if_due(below);
     second_pass_if_due(g);
-    if (const auto parent = links_[g].parent; parent && links_[g].listed_by_parent) {
-      --state_[*parent].children_waiting;
+    if (const auto parent = galleries_[g].parent; parent && galleries_[g].listed_by_parent) {
+      --galleries_[*parent].state.listed_waiting;
       second_pass_if_due(*parent);
     }
   } else {
@@ -74,8 +88,8 @@ void Schedule::finished(const Job& job, bool ok) {
 
 std::vector<std::size_t> Schedule::neighbours(std::size_t g) const {
   std::vector<std::size_t> all;
-  if (links_[g].parent) all.push_back(*links_[g].parent);
-  all.insert(all.end(), children_[g].begin(), children_[g].end());
+  if (const auto parent = galleries_[g].parent) all.push_back(*parent);
+  for (const std::size_t listed : listed_[g]) all.push_back(listed);
   return all;
 }
 

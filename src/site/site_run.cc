@@ -1,3 +1,5 @@
+// The run over a tree: the copy maker's pool for the copies, and the index
+// runs in the schedule's order on threads of their own.
 #include "site/site_run.h"
 
 #include <algorithm>
@@ -6,56 +8,50 @@
 
 namespace ombrelta::site {
 
-namespace {
-
-std::vector<GalleryLinks> links_of(const Tree& tree) {
-  std::vector<GalleryLinks> links;
-  for (const Gallery& gallery : tree.galleries) {
-    links.push_back({gallery.parent, gallery.listed_by_parent});
-  }
-  return links;
-}
-
-}  // namespace
-
-SiteRun::SiteRun(const Tree& tree, std::vector<copymaker::FolderPlan>& plans,
-                 const copymaker::CopySettings& settings, copymaker::ImagingSource& imaging,
-                 IndexRunner& index, Reporter& reporter, std::stop_token stop)
+SiteRun::SiteRun(Tree& tree, const copymaker::CopySettings& settings,
+                 copymaker::ImagingSource& imaging, IndexRunner& index, Reporter& reporter,
+                 std::stop_token stop)
     : tree_(tree),
-      plans_(plans),
       settings_(settings),
       imaging_(imaging),
       index_(index),
       reporter_(reporter),
       stop_(std::move(stop)),
-      schedule_(links_of(tree)),
-      before_(tree.galleries.size()),
-      results_(tree.galleries.size()) {}
+      schedule_(tree.galleries) {}
 
 void SiteRun::picture_done(const copymaker::PictureReport& report) {
-  reporter_.picture_done(report);
+  reporter_.picture_done(planned_[report.folder], report);
 }
 
-void SiteRun::waiting(std::size_t g) { reporter_.copies_waiting(g); }
+void SiteRun::waiting(std::size_t folder) { reporter_.copies_waiting(planned_[folder]); }
 
-void SiteRun::folder_done(std::size_t g) {
+void SiteRun::folder_done(std::size_t folder) {
   const std::lock_guard lock(mutex_);
-  schedule_.copies_done(g);
+  schedule_.copies_done(planned_[folder]);
   changed_.notify_all();
 }
 
 void SiteRun::execute() {
+  std::vector<copymaker::FolderPlan*> plans;
+  {
+    const std::lock_guard lock(mutex_);
+    for (std::size_t g = 0; g < tree_.galleries.size(); ++g) {
+      if (auto& plan = tree_.galleries[g].plan) {
+        planned_.push_back(g);
+        plans.push_back(&*plan);
+      } else {
+        schedule_.copies_done(g);
+      }
+    }
+  }
   copymaker::Run copies(settings_, imaging_, *this, stop_);
   std::jthread copier;
-  if (plans_.empty()) {
-    const std::lock_guard lock(mutex_);
-    for (std::size_t g = 0; g < tree_.galleries.size(); ++g) schedule_.copies_done(g);
-  } else {
+  if (!plans.empty()) {
     try {
-      copier = std::jthread([&] { copies.execute(plans_); });
+      copier = std::jthread([&] { copies.execute(plans); });
     } catch (const std::system_error&) {
       // No thread for the copies: they are made first, here.
-      copies.execute(plans_);
+      copies.execute(plans);
     }
   }
   // The index runs wait for other programs, not for the processors: as many
@@ -104,31 +100,37 @@ IndexRunResult SiteRun::index_run(std::size_t g) {
 
 void SiteRun::run_job(const Schedule::Job& job) {
   const std::size_t g = job.gallery;
-  std::vector<std::size_t> neighbours;
-  {
-    const std::lock_guard lock(mutex_);
-    neighbours = schedule_.neighbours(g);
-  }
+  Gallery& gallery = tree_.galleries[g];
+  std::optional<IndexRunResult> result;
   if (settings_.dry_run) {
-    results_[g].status = 0;
-  } else if (job.pass == Schedule::Pass::kFirst) {
-    before_[g] = page_states(neighbours);
-    results_[g] = index_run(g);
-  } else if (page_states(neighbours) != before_[g]) {
-    // A neighbour's page appeared or changed its title since the first run.
-    results_[g] = index_run(g);
+    result.emplace().status = 0;
+  } else {
+    std::vector<std::size_t> neighbours;
+    {
+      const std::lock_guard lock(mutex_);
+      neighbours = schedule_.neighbours(g);
+    }
+    std::vector<PageState> pages = page_states(neighbours);
+    bool runs = false;
+    {
+      const std::lock_guard lock(mutex_);
+      runs = schedule_.runs_index(job, std::move(pages));
+    }
+    if (runs) result = index_run(g);
   }
   bool done = false;
   {
     const std::lock_guard lock(mutex_);
     if (stop_.stop_requested()) return;
-    schedule_.finished(job, results_[g].ok());
+    if (result) gallery.state.run = std::move(*result);
+    schedule_.finished(job, gallery.state.run.ok());
     done = schedule_.done(g);
     changed_.notify_all();
   }
   if (!done) return;
-  reporter_.gallery_done(g, settings_.dry_run ? nullptr : &results_[g]);
-  results_[g].console = std::string();  // told: what it said is not kept
+  // Done: nothing changes the gallery's state any more.
+  reporter_.gallery_done(g, settings_.dry_run ? nullptr : &gallery.state.run);
+  gallery.state.run.console = std::string();  // told: what it said is not kept
 }
 
 }  // namespace ombrelta::site

@@ -7,7 +7,6 @@
 #include <stop_token>
 #include <vector>
 
-#include "copymaker/plan.h"
 #include "copymaker/run.h"
 #include "imaging/imaging.h"
 #include "rules/settings.h"
@@ -19,23 +18,23 @@
 
 namespace ombrelta::site {
 
-// The work of a whole tree: the copies of every gallery on the copy maker's
-// pool, and the index runs, `settings.jobs` at once, each gallery's as soon
-// as its copies are made and the schedule lets it. After a stop of `stop`
-// (from any thread) no copy or index run starts.
+// The work of a whole tree: the copies of every gallery that has a plan on
+// the copy maker's pool, and the index runs, `settings.jobs` at once, each
+// gallery's as soon as its copies are made and the schedule lets it. After
+// a stop of `stop` (from any thread) no copy or index run starts.
 class SiteRun final : public copymaker::RunListener {
  public:
-  // `plans`: one per gallery, or none when no copies are made.
-  SiteRun(const Tree& tree, std::vector<copymaker::FolderPlan>& plans,
-          const copymaker::CopySettings& settings, copymaker::ImagingSource& imaging,
+  // The run keeps its state in the galleries of `tree`.
+  SiteRun(Tree& tree, const copymaker::CopySettings& settings, copymaker::ImagingSource& imaging,
           IndexRunner& index, Reporter& reporter, std::stop_token stop);
 
   // Returns when every gallery is done, or soon after a stop.
   void execute();
 
+  // The copy maker's folders are the galleries with a plan, in walk order.
   void picture_done(const copymaker::PictureReport& report) override;
-  void waiting(std::size_t gallery) override;
-  void folder_done(std::size_t gallery) override;
+  void waiting(std::size_t folder) override;
+  void folder_done(std::size_t folder) override;
 
  private:
   void work();
@@ -47,23 +46,19 @@ class SiteRun final : public copymaker::RunListener {
   // The gallery's index run, in the folder the walk found.
   IndexRunResult index_run(std::size_t gallery);
 
-  const Tree& tree_;
-  std::vector<copymaker::FolderPlan>& plans_;
+  Tree& tree_;
   const copymaker::CopySettings& settings_;
   copymaker::ImagingSource& imaging_;
   IndexRunner& index_;
   Reporter& reporter_;
   std::stop_token stop_;
+  std::vector<std::size_t> planned_;  // the gallery of each of the copy maker's folders
 
   // Lock order: the copy maker's listener lock, then this one; the
   // reporter's lock is never taken under it.
   std::mutex mutex_;
   std::condition_variable_any changed_;
-  Schedule schedule_;
-  // Of each gallery: its neighbours' pages before its first run, and its
-  // last index run.
-  std::vector<std::vector<PageState>> before_;
-  std::vector<IndexRunResult> results_;
+  Schedule schedule_;  // keeps its state in the galleries, under mutex_
 };
 
 }  // namespace ombrelta::site

@@ -1,3 +1,4 @@
+// Finds the galleries of a tree, each folder opened from the one above it.
 #include "site/tree_walk.h"
 
 #include <fcntl.h>
@@ -38,12 +39,17 @@ bool holds_index_text(int dir) {
 // gallery of the folder above when that folder is one, `listed` whether it
 // lists this one.
 void walk_folder(Walk& walk, int dir, std::size_t folder, const std::string& path,
-                 const std::string& shown, std::size_t depth, std::optional<std::size_t> above,
-                 bool listed) {
+                 const std::string& shown, std::optional<std::size_t> above, bool listed) {
   std::optional<std::size_t> here;
   if (holds_index_text(dir)) {
     here = walk.tree.galleries.size();
-    walk.tree.galleries.push_back(Gallery{path, shown, depth, above, above && listed, folder});
+    Gallery gallery;
+    gallery.path = path;
+    gallery.shown = shown;
+    gallery.parent = above;
+    gallery.listed_by_parent = above && listed;
+    gallery.folder = folder;
+    walk.tree.galleries.push_back(std::move(gallery));
   }
   std::vector<std::string> names;
   if (!companion::list_names(dir, names)) {
@@ -70,7 +76,7 @@ void walk_folder(Walk& walk, int dir, std::size_t folder, const std::string& pat
     }
     if (!walk.seen.emplace(st.st_dev, st.st_ino).second) continue;
     walk_folder(walk, sub.get(), walk.trail.add(folder, name, st), joined(path, name), sub_shown,
-                depth + 1, here, (entry.st_mode & S_IWUSR) != 0);
+                here, (entry.st_mode & S_IWUSR) != 0);
   }
 }
 
@@ -90,9 +96,9 @@ Tree walk_tree(const std::string& root, const std::vector<std::string>& passed_o
   auto trail = std::make_shared<companion::FolderTrail>(std::move(dir), st);
   Walk walk{passed_over, *trail, {}, {}};
   walk.seen.emplace(st.st_dev, st.st_ino);
-  walk_folder(walk, held, companion::FolderTrail::kStart, path, shown, 0, std::nullopt, false);
+  walk_folder(walk, held, companion::FolderTrail::kStart, path, shown, std::nullopt, false);
   walk.tree.trail = std::move(trail);
-  return walk.tree;
+  return std::move(walk.tree);
 }
 
 }  // namespace ombrelta::site

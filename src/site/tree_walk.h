@@ -7,21 +7,9 @@
 #include <vector>
 
 #include "companion/folder_trail.h"
+#include "site/gallery.h"
 
 namespace ombrelta::site {
-
-// A folder of the tree holding index.txt.
-struct Gallery {
-  std::string path;   // the root as given, or the root and the folders below it
-  std::string shown;  // in messages: "2024/trip", "." for the current folder
-  std::size_t depth = 0;
-  // The gallery of the folder right above, when that folder is one.
-  std::optional<std::size_t> parent;
-  // The parent's index program lists this folder's pages: it passes over
-  // read-only subfolders.
-  bool listed_by_parent = false;
-  std::size_t folder = 0;  // to open it again: its number on the tree's trail
-};
 
 // A folder that could not be looked into.
 struct WalkProblem {

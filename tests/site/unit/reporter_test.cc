@@ -15,9 +15,13 @@ using testing::kBanner;
 
 Tree three_galleries() {
   Tree tree;
-  tree.galleries = {{"site", "site", 0, std::nullopt, false},
-                    {"site/a", "site/a", 1, 0, true},
-                    {"site/b", "site/b", 1, 0, true}};
+  for (const char* name : {"site", "site/a", "site/b"}) {
+    Gallery gallery;
+    gallery.path = gallery.shown = name;
+    if (!tree.galleries.empty()) gallery.parent = 0;
+    gallery.listed_by_parent = gallery.parent.has_value();
+    tree.galleries.push_back(std::move(gallery));
+  }
   return tree;
 }
 
@@ -41,9 +45,8 @@ struct Captured {
 // they end in; a block only when the run said more than its banner.
 TEST(Reporter, BlocksInWalkOrderOnlyWhenARunSaysSomething) {
   const Tree tree = three_galleries();
-  const std::vector<copymaker::FolderPlan> no_copies;
   Captured captured;
-  Reporter reporter(tree, no_copies, false, false, captured.streams(false));
+  Reporter reporter(tree, false, false, captured.streams(false));
   const IndexRunResult failed = run_of(5, "Runtime error 5 (access denied: thumbs/f.jpg)\n");
   reporter.gallery_done(2, &failed);
   reporter.flush();
@@ -73,9 +76,8 @@ TEST(Reporter, BlocksInWalkOrderOnlyWhenARunSaysSomething) {
 // could not start or was killed says so in its block.
 TEST(Reporter, QuietKeepsTheFailures) {
   const Tree tree = three_galleries();
-  const std::vector<copymaker::FolderPlan> no_copies;
   Captured captured;
-  Reporter reporter(tree, no_copies, false, true, captured.streams(true));
+  Reporter reporter(tree, false, true, captured.streams(true));
   IndexRunResult killed = run_of(-1, "");
   killed.signal = 9;
   IndexRunResult not_started;
@@ -97,9 +99,8 @@ TEST(Reporter, QuietKeepsTheFailures) {
 // line.
 TEST(Reporter, TheProgressLineOnATerminal) {
   const Tree tree = three_galleries();
-  const std::vector<copymaker::FolderPlan> no_copies;
   Captured captured;
-  Reporter reporter(tree, no_copies, false, false, captured.streams(true));
+  Reporter reporter(tree, false, false, captured.streams(true));
   const IndexRunResult fine = run_of(0, "");
   reporter.gallery_done(1, &fine);
   reporter.flush();

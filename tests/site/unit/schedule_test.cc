@@ -21,19 +21,24 @@ using Strings = std::vector<std::string>;
 // in a read-only folder, whose pages "a" does not list. The folder above a
 // gallery may be no gallery ("x" absent, "x/y" given).
 struct Tree {
+  Strings given;
   Strings names;
-  std::vector<GalleryLinks> links;
-  explicit Tree(const Strings& given) {
+  std::vector<Gallery> galleries;
+  explicit Tree(const Strings& given) : given(given) {
     for (const std::string& text : given) {
       const bool unlisted = text.ends_with('!');
       const std::string name = unlisted ? text.substr(0, text.size() - 1) : text;
-      GalleryLinks link;
+      Gallery gallery;
+      gallery.shown = name;
       const std::size_t slash = name.rfind('/');
       for (std::size_t p = 0; slash != std::string::npos && p < names.size(); ++p) {
-        if (names[p] == name.substr(0, slash)) link = {p, !unlisted};
+        if (names[p] == name.substr(0, slash)) {
+          gallery.parent = p;
+          gallery.listed_by_parent = !unlisted;
+        }
       }
       names.push_back(name);
-      links.push_back(link);
+      galleries.push_back(std::move(gallery));
     }
   }
 };
@@ -41,9 +46,10 @@ struct Tree {
 // Runs a schedule with `workers` runs at once, each started job ending in
 // the order started; returns "name" for each first run and "name+" for
 // each second pass, in the order started. `failing` first runs fail.
-Strings simulate(const Tree& tree, std::size_t workers, const std::set<std::string>& failing = {},
+Strings simulate(const Tree& given, std::size_t workers, const std::set<std::string>& failing = {},
                  const Strings& copies_order = {}) {
-  Schedule schedule(tree.links);
+  Tree tree(given.given);
+  Schedule schedule(tree.galleries);
   std::deque<std::string> copies(copies_order.begin(), copies_order.end());
   if (copies.empty()) {
     for (std::size_t g = 0; g < tree.names.size(); ++g) schedule.copies_done(g);
@@ -108,7 +114,8 @@ TEST(Schedule, FailedAndLoneGalleriesRunOnce) {
 TEST(Schedule, AGalleryTheParentDoesNotListWaitsButIsNotWaitedFor) {
   EXPECT_EQ(simulate(Tree({"r", "r/a!", "r/b"}), 1, {}, {"r", "r/b", "r/a"}),
             (Strings{"r", "r/b", "r+", "r/b+", "r/a", "r/a+"}));
-  Schedule schedule(Tree({"r", "r/a!"}).links);
+  Tree two({"r", "r/a!"});
+  Schedule schedule(two.galleries);
   EXPECT_EQ(schedule.neighbours(0), std::vector<std::size_t>{});
   EXPECT_EQ(schedule.neighbours(1), std::vector<std::size_t>{0});
 }
@@ -123,7 +130,8 @@ TEST(Schedule, AFirstRunWaitsForItsCopies) {
 
 // What the runs wait for: a job ready to start, or all done.
 TEST(Schedule, ReadyOnlyWhileAJobWaitsToStart) {
-  Schedule schedule(Tree({"r", "r/a"}).links);
+  Tree two({"r", "r/a"});
+  Schedule schedule(two.galleries);
   EXPECT_FALSE(schedule.ready());
   schedule.copies_done(0);
   schedule.copies_done(1);

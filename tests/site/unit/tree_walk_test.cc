@@ -21,11 +21,11 @@ using ombrelta::testing::write_file;
 using Strings = std::vector<std::string>;
 
 // "shown <- parent shown" for each gallery, "!" when the parent does not
-// list it, with the depth.
+// list it.
 Strings described(const Tree& tree) {
   Strings lines;
   for (const Gallery& gallery : tree.galleries) {
-    std::string line = gallery.shown + " " + std::to_string(gallery.depth);
+    std::string line = gallery.shown;
     if (gallery.parent) {
       line += " <- " + tree.galleries[*gallery.parent].shown;
       if (!gallery.listed_by_parent) line += " !";
@@ -44,12 +44,11 @@ TEST(TreeWalk, GalleriesInWalkOrderWithTheirParents) {
   }
   make_dir(root + "/empty");
   // The index program's listing order: by upper-cased bytes, "_" after "Z".
-  EXPECT_EQ(
-      described(walk_tree(root, {})),
-      (Strings{root + " 0", root + "/a 1 <- " + root, root + "/a/x 2 <- " + root + "/a",
-               root + "/b 1 <- " + root, root + "/b/y/z 3",
-               root + "/b/y/z/w 4 <- " + root + "/b/y/z", root + "/B2 1 <- " + root,
-               root + "/c d 1 <- " + root, root + "/Zed 1 <- " + root, root + "/_u 1 <- " + root}));
+  EXPECT_EQ(described(walk_tree(root, {})),
+            (Strings{root, root + "/a <- " + root, root + "/a/x <- " + root + "/a",
+                     root + "/b <- " + root, root + "/b/y/z",
+                     root + "/b/y/z/w <- " + root + "/b/y/z", root + "/B2 <- " + root,
+                     root + "/c d <- " + root, root + "/Zed <- " + root, root + "/_u <- " + root}));
   // The current folder: shown by paths below it.
   const std::string old = std::filesystem::current_path();
   ASSERT_EQ(chdir(root.c_str()), 0);
@@ -82,7 +81,7 @@ TEST(TreeWalk, WhatIsLeftAlone) {
   make_dir(root + "/link");
   ASSERT_EQ(symlink("../target.txt", (root + "/link/index.txt").c_str()), 0);
   EXPECT_EQ(described(walk_tree(root, {"thumbs", "big"})),
-            (Strings{root + " 0", root + "/Thumbs 1 <- " + root}));
+            (Strings{root, root + "/Thumbs <- " + root}));
 }
 
 // A read-only folder is walked, but the index program above does not list
@@ -94,8 +93,8 @@ TEST(TreeWalk, ReadOnlyFoldersAreNotListedByTheirParent) {
   write_file(root + "/ro/index.txt", "Read-only\r\n");
   write_file(root + "/ro/in/index.txt", "Inside\r\n");
   ASSERT_EQ(chmod((root + "/ro").c_str(), 0555), 0);
-  EXPECT_EQ(described(walk_tree(root, {})), (Strings{root + " 0", root + "/ro 1 <- " + root + " !",
-                                                     root + "/ro/in 2 <- " + root + "/ro"}));
+  EXPECT_EQ(described(walk_tree(root, {})),
+            (Strings{root, root + "/ro <- " + root + " !", root + "/ro/in <- " + root + "/ro"}));
 }
 
 TEST(TreeWalk, ARootThatCannotBeReadIsAProblem) {
