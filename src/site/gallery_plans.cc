@@ -4,7 +4,13 @@
 namespace ombrelta::site {
 
 void plan_copies(Tree& tree, const std::vector<copymaker::CopySize>& sizes) {
-  for (Gallery& gallery : tree.galleries) {
+  std::vector<bool> unlisted(tree.galleries.size());
+  for (const WalkProblem& problem : tree.problems) {
+    if (problem.gallery) unlisted[*problem.gallery] = true;
+  }
+  for (std::size_t g = 0; g < tree.galleries.size(); ++g) {
+    if (unlisted[g]) continue;
+    Gallery& gallery = tree.galleries[g];
     // "" or "ROOT/..." before the names of its files.
     const std::string shown = gallery.shown == "." ? "" : gallery.shown + "/";
     gallery.plan = copymaker::plan_folder({gallery.path, shown, tree.trail, gallery.folder}, sizes);

@@ -7,8 +7,10 @@
 
 namespace ombrelta::site {
 
-// Plans the copies of every gallery of `tree`, each reached on the tree's
-// trail, its files named after the gallery's path in messages.
+// Plans the copies of every gallery of `tree` the walk could list, each
+// reached on the tree's trail, its files named after the gallery's path in
+// messages. A gallery the walk could not list is not looked into again: it
+// gets no plan, so that its folder's reason is said once.
 void plan_copies(Tree& tree, const std::vector<copymaker::CopySize>& sizes);
 
 }  // namespace ombrelta::site

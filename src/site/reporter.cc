@@ -50,7 +50,12 @@ void Reporter::show_progress() {
 void Reporter::walk_problems() {
   const std::lock_guard lock(mutex_);
   for (const WalkProblem& problem : tree_.problems) {
-    failed_folder_ = true;
+    // A gallery's folder fails that gallery, counted once it is done.
+    if (problem.gallery) {
+      failed_[*problem.gallery] = true;
+    } else {
+      ++counts_.failed;
+    }
     output_.say({Stream::kErr, console_safe(problem.shown) + ": cannot be read: " + problem.text});
   }
 }
@@ -133,7 +138,7 @@ int Reporter::finish() {
     output_.say({Stream::kOut, progress::gallery_summary_line(counts_, clock_())});
   }
   output_.flush();
-  return counts_.failed > 0 || failed_folder_ ? 1 : 0;
+  return counts_.failed > 0 ? 1 : 0;
 }
 
 }  // namespace ombrelta::site

@@ -27,7 +27,8 @@ class Reporter {
   Reporter(const Tree& tree, bool dry_run, bool quiet, progress::Streams streams,
            std::stop_token stop = {});
 
-  // Names the folders the walk could not look into. Call it before the run.
+  // Names the folders the walk could not look into: each is a failure. Call
+  // it before the run.
   void walk_problems();
   // A picture of the gallery's plan is done.
   void picture_done(std::size_t gallery, const copymaker::PictureReport& report);
@@ -52,8 +53,7 @@ class Reporter {
   // listener lock, never by the stop itself.
   std::mutex mutex_;
   progress::GalleryCounts counts_;
-  bool failed_folder_ = false;
-  std::vector<bool> failed_;        // of each gallery: a picture failed
+  std::vector<bool> failed_;        // of each gallery: its folder or a picture failed
   progress::OrderedOutput output_;  // last: its writer reads the others' output
 };
 

@@ -53,7 +53,7 @@ void walk_folder(Walk& walk, int dir, std::size_t folder, const std::string& pat
   }
   std::vector<std::string> names;
   if (!companion::list_names(dir, names)) {
-    walk.tree.problems.push_back({shown, companion::error_text(errno)});
+    walk.tree.problems.push_back({shown, companion::error_text(errno), here});
     return;
   }
   std::sort(names.begin(), names.end(), listing_order);
@@ -71,7 +71,7 @@ void walk_folder(Walk& walk, int dir, std::size_t folder, const std::string& pat
     const companion::UniqueFd sub = companion::open_subfolder(dir, name);
     struct stat st {};
     if (!sub || fstat(sub.get(), &st) != 0) {
-      walk.tree.problems.push_back({sub_shown, companion::error_text(errno)});
+      walk.tree.problems.push_back({sub_shown, companion::error_text(errno), std::nullopt});
       continue;
     }
     if (!walk.seen.emplace(st.st_dev, st.st_ino).second) continue;
@@ -89,7 +89,7 @@ Tree walk_tree(const std::string& root, const std::vector<std::string>& passed_o
   struct stat st {};
   if (!dir || fstat(dir.get(), &st) != 0) {
     Tree tree;
-    tree.problems.push_back({shown, companion::error_text(errno)});
+    tree.problems.push_back({shown, companion::error_text(errno), std::nullopt});
     return tree;
   }
   const int held = dir.get();

@@ -15,6 +15,9 @@ namespace ombrelta::site {
 struct WalkProblem {
   std::string shown;
   std::string text;
+  // The gallery that folder is, when the walk found its index.txt but
+  // could not list it.
+  std::optional<std::size_t> gallery;
 };
 
 // The galleries of a tree in walk order: each folder before the folders in

@@ -1,6 +1,7 @@
 // Runs on trees and in surroundings a hostile user or machine arranges: a
 // gallery swapped for a link after the walk, galleries deeper than a path
-// can name, SIGCHLD ignored by the caller, an output nobody reads.
+// can name, SIGCHLD ignored by the caller, an output nobody reads, too few
+// file handles.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +187,41 @@ TEST(Hostile, AStopEndsTheRunWhileStandardErrorIsAPipeNobodyReads) {
   ASSERT_TRUE(status) << "still running 15 s after the stop";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
   EXPECT_NE(ombrelta::testing::read_file(log).find("TERM\n"), std::string::npos);
+}
+
+// Short of file handles, wherever the run runs out (the root, a gallery's
+// listing, its copies, its index run): the summary is printed, its failed
+// count agrees with the exit status, and no folder's reason is said twice.
+TEST(Hostile, OutOfFileHandlesTheSummaryAgreesAndEachReasonIsSaidOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own start needs more handles than the limit leaves";
+#endif
+  TempDir dir;
+  for (const char* gallery : {"", "/a", "/b"}) {
+    write_file(dir / ("site" + std::string(gallery) + "/index.txt"), "T\r\n");
+  }
+  write_file(dir / "site/a/one.jpg",
+             ombrelta::testing::read_file(OMBRELTA_FIXTURES "/orient-1.jpg"));
+  for (int handles = 5; handles <= 14; ++handles) {
+    // With only standard input, output and error open, whatever the test
+    // runner left open.
+    const std::string command = "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " +
+                                std::to_string(handles) + "; exec " OMBRELTA_SITE_BINARY " -j 2";
+    const RunResult run = run_program("/bin/sh", dir / "site", {"-c", command});
+    const std::string said = summary(run);
+    const std::size_t failed_at = said.rfind(" failed");
+    ASSERT_NE(failed_at, std::string::npos) << handles << " handles: " << run.out;
+    const std::size_t count_at = said.rfind(' ', failed_at - 1) + 1;
+    const int failed = std::stoi(said.substr(count_at, failed_at - count_at));
+    EXPECT_EQ(run.status, failed > 0 ? 1 : 0) << handles << " handles: " << said;
+    std::set<std::string> reasons;
+    for (std::size_t start = 0, end; (end = run.err.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string line = run.err.substr(start, end - start);
+      if (line.find(": cannot be read: ") == std::string::npos) continue;
+      EXPECT_TRUE(reasons.insert(line).second) << handles << " handles, said twice: " << line;
+    }
+  }
 }
 
 }  // namespace

@@ -117,5 +117,23 @@ TEST(Reporter, TheProgressLineOnATerminal) {
   EXPECT_EQ(captured.err, "\r\x1b[K");
 }
 
+// A folder the walk could not look into is a failure: a gallery's own
+// folder fails that gallery, once; any other folder counts on its own.
+TEST(Reporter, FoldersTheWalkCouldNotReadAreFailures) {
+  Tree tree = three_galleries();
+  tree.problems = {{"site/a", "Too many open files", 1}, {"site/c", "Permission denied", {}}};
+  Captured captured;
+  Reporter reporter(tree, false, false, captured.streams(false));
+  reporter.walk_problems();
+  const IndexRunResult fine = run_of(0, "");
+  for (std::size_t g = 0; g < 3; ++g) reporter.gallery_done(g, &fine);
+  EXPECT_EQ(reporter.finish(), 1);
+  EXPECT_EQ(captured.err,
+            "site/a: cannot be read: Too many open files\n"
+            "site/c: cannot be read: Permission denied\n");
+  EXPECT_EQ(captured.out,
+            "3 galleries indexed, 0 copies made, 0 case warnings, 2 failed (1.0 s)\n");
+}
+
 }  // namespace
 }  // namespace ombrelta::site

@@ -104,6 +104,7 @@ TEST(TreeWalk, ARootThatCannotBeReadIsAProblem) {
   ASSERT_EQ(tree.problems.size(), 1u);
   EXPECT_EQ(tree.problems[0].shown, dir / "missing");
   EXPECT_EQ(tree.problems[0].text, "No such file or directory");
+  EXPECT_FALSE(tree.problems[0].gallery);  // no gallery: it counts on its own
 }
 
 }  // namespace
