@@ -1,3 +1,4 @@
+// The stop by SIGINT, SIGTERM and SIGHUP, taken on a thread of its own.
 #include "companion/signal_stop.h"
 
 #include <poll.h>

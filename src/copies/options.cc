@@ -1,3 +1,4 @@
+// The command line of ombrelta-copies.
 #include "copies/options.h"
 
 #include <CLI/CLI.hpp>

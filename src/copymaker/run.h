@@ -70,8 +70,8 @@ class Run {
   DecodeMemory decode_memory_;
 
   // Lock order: queue_mutex_ and listener_mutex_ are never held together.
-  // The listener's own locks are taken under listener_mutex_, and may be
-  // held while output is written: the stop takes neither.
+  // The listener's own locks are taken under listener_mutex_: the stop
+  // takes neither.
   std::mutex queue_mutex_;
   std::condition_variable_any queue_changed_;
   std::deque<PictureTask> queue_;

@@ -1,3 +1,4 @@
+// The progress line on a terminal, redrawn in place.
 #include "progress/display.h"
 
 #include "progress/lines.h"

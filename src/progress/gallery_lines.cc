@@ -1,3 +1,4 @@
+// The progress and summary lines of a run over a tree of galleries.
 #include "progress/gallery_lines.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The progress and summary lines of a run over pictures, and the texts
+// they are made of.
 #include "progress/lines.h"
 
 #include <cmath>

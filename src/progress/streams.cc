@@ -1,3 +1,4 @@
+// The program's own standard output and error, as the reporters write them.
 #include "progress/streams.h"
 
 #include <unistd.h>

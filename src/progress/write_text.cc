@@ -1,3 +1,4 @@
+// Writing a message whatever becomes of the output.
 #include "progress/write_text.h"
 
 #include "platform/write_all_posix.h"

@@ -1,3 +1,5 @@
+// What a neighbour's table shows of a gallery's index page, read as the
+// index program reads it.
 #include "site/neighbour_pages.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The command line of ombrelta-site.
 #include "site/options.h"
 
 #include <CLI/CLI.hpp>

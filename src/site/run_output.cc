@@ -1,3 +1,5 @@
+// What an index run said on its console: its lines for the gallery's block
+// and the case warnings of its summary.
 #include "site/run_output.h"
 
 #include <charconv>

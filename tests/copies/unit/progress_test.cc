@@ -1,3 +1,4 @@
+// The progress and summary lines of both companions.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// What ombrelta-copies tells the user, and in which order.
 #include "copies/reporter.h"
 
 #include <gtest/gtest.h>

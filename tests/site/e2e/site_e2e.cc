@@ -1,3 +1,4 @@
+// Running ombrelta-site and the index program for the end-to-end tests.
 #include "e2e/site_e2e.h"
 
 #include <fcntl.h>
