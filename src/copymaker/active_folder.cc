@@ -33,8 +33,12 @@ int try_lock(int dir) {
 
 }  // namespace
 
-ActiveFolder::ActiveFolder(FolderPlan& plan, const CopySettings& settings, std::size_t index)
-    : plan_(plan), settings_(settings), index_(index) {
+ActiveFolder::ActiveFolder(const FolderPlan& plan, const CopySettings& settings, std::size_t index)
+    : plan_(plan),
+      settings_(settings),
+      index_(index),
+      facts_(settings.sizes.size()),
+      fact_files_(settings.sizes.size()) {
   for (std::size_t i = 0; i < settings.sizes.size(); ++i) {
     copy_folders_.push_back(std::make_unique<CopyFolder>());
   }
@@ -46,8 +50,12 @@ bool ActiveFolder::open(const UnfinishedFiles& unfinished, const std::function<v
   if (!settings_.dry_run && !lock(unfinished, on_wait)) return false;
   for (std::size_t i = 0; i < copy_folders_.size(); ++i) {
     if (!plan_.copy_folders[i].problem.empty()) continue;
-    copy_folders_[i]->fd = companion::open_subfolder(dir_.get(), settings_.sizes[i].folder);
-    if (copy_folders_[i]->fd && !settings_.dry_run) remove_unfinished(copy_folders_[i]->fd.get());
+    const companion::UniqueFd& fd = copy_folders_[i]->fd =
+        companion::open_subfolder(dir_.get(), settings_.sizes[i].folder);
+    if (!fd) continue;
+    if (!settings_.dry_run) remove_unfinished(fd.get());
+    fact_files_[i] = read_fact_file(fd.get());
+    facts_.read(i, fact_files_[i]);
   }
   return true;
 }
@@ -101,16 +109,10 @@ void ActiveFolder::copy_landed(std::size_t i) {
   folder.landed = true;
 }
 
-bool ActiveFolder::first_to_tell(std::size_t i) {
-  CopyFolder& folder = *copy_folders_[i];
-  const std::lock_guard lock(folder.mutex);
-  return !std::exchange(folder.told, true);
-}
-
 void ActiveFolder::write_fact_file(std::size_t i, UnfinishedFiles& unfinished) {
   const int dir = copy_folders_[i]->fd.get();
-  const std::string text = plan_.facts->text(i);
-  if (dir < 0 || text == plan_.fact_files[i]) return;
+  const std::string text = facts_.text(i);
+  if (dir < 0 || text == fact_files_[i]) return;
   // Only remembered facts: when it cannot be written, the next run reads
   // the headers again.
   std::string name;

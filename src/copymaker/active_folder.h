@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "companion/files.h"
+#include "copymaker/fact_store.h"
 #include "copymaker/plan.h"
 #include "copymaker/unfinished_files.h"
 #include "rules/settings.h"
@@ -18,9 +19,11 @@ namespace ombrelta::copymaker {
 // A picture folder while its pictures are worked on: open, and outside a
 // dry run locked against other runs (the index program takes the same lock)
 // with the unfinished files of killed runs removed from its copy folders.
+// It owns the folder's fact store, loaded from the copy folders' fact files
+// once the folder is open and locked, and saved to them when it closes.
 class ActiveFolder {
  public:
-  ActiveFolder(FolderPlan& plan, const CopySettings& settings, std::size_t index);
+  ActiveFolder(const FolderPlan& plan, const CopySettings& settings, std::size_t index);
 
   // Opens the folder. Outside a dry run it waits for the folder's lock,
   // calling `on_wait` once when another run holds it; false when the stop
@@ -29,7 +32,8 @@ class ActiveFolder {
   // Writes the fact files that changed and gives up the lock.
   void close(UnfinishedFiles& unfinished);
 
-  FolderPlan& plan() { return plan_; }
+  const FolderPlan& plan() const { return plan_; }
+  FactStore& facts() { return facts_; }
   const CopySettings& settings() const { return settings_; }
   std::size_t index() const { return index_; }
   int dir() const { return dir_.get(); }
@@ -40,9 +44,6 @@ class ActiveFolder {
   // Copy folder `i` to write copies to, made when missing; -1 and why when
   // it cannot be.
   int writable_copy_dir(std::size_t i, std::string& why);
-  // True the first time only, for each copy folder: what is said of a copy
-  // folder is said once, not with each picture.
-  bool first_to_tell(std::size_t i);
   // A copy was put in place in copy folder `i`.
   void copy_landed(std::size_t i);
 
@@ -53,20 +54,21 @@ class ActiveFolder {
   struct CopyFolder {
     std::mutex mutex;        // guards the others
     companion::UniqueFd fd;  // made by the first copy written there, if missing
-    bool told = false;
-    bool made = false;    // by this run
-    bool landed = false;  // a copy was put in place there
+    bool made = false;       // by this run
+    bool landed = false;     // a copy was put in place there
   };
   bool lock(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait);
   void write_fact_file(std::size_t i, UnfinishedFiles& unfinished);
 
-  FolderPlan& plan_;
+  const FolderPlan& plan_;
   const CopySettings& settings_;
   std::size_t index_;
   companion::UniqueFd dir_;
   bool locked_ = false;
   std::string problem_;
   std::vector<std::unique_ptr<CopyFolder>> copy_folders_;
+  FactStore facts_;
+  std::vector<std::string> fact_files_;  // as read, one per copy folder
 };
 
 }  // namespace ombrelta::copymaker

@@ -1,3 +1,5 @@
+// The work on one picture: its facts looked up, its decision taken, its
+// copies made.
 #include "copymaker/picture_work.h"
 
 #include <fcntl.h>
@@ -8,104 +10,69 @@
 #include <cerrno>
 
 #include "budget/header_budget.h"
-#include "budget/pixel_budget.h"
 #include "copymaker/inspect.h"
 #include "imaging/decode_cost.h"
+#include "rules/picture_report.h"
 
 namespace ombrelta::copymaker {
 
 namespace {
 
+const PicturePlan& picture_of(const PictureTask& task) {
+  return task.folder->plan().pictures[task.picture];
+}
+
 PictureCase case_of(const PictureTask& task) {
-  ActiveFolder& folder = *task.folder;
-  return PictureCase{folder.plan().pictures[task.picture], folder.plan().copy_folders,
-                     folder.settings(), folder.problem(), task.known};
+  const ActiveFolder& folder = *task.folder;
+  return PictureCase{picture_of(task), folder.plan().copy_folders, folder.settings(),
+                     folder.problem()};
 }
 
-// Takes what the decision wants from the fact files; false when something
-// is not remembered.
-bool take_remembered(PictureTask& task) {
-  const PicturePlan& picture = task.folder->plan().pictures[task.picture];
-  FactCache& facts = *task.folder->plan().facts;
-  bool all = true;
-  if (task.decision.read_picture_header && !task.known.picture) {
-    if (auto known = facts.picture(picture.name, picture.stamp)) {
-      task.known.picture = HeaderResult{known, ""};
-    } else {
-      all = false;
-    }
-  }
-  for (const std::size_t i : task.decision.read_copy_headers) {
-    if (task.known.copies[i]) continue;
-    const CopyPlan& copy = picture.copies[i];
-    if (auto known = facts.copy(i, copy.found.name, copy.entry.stamp)) {
-      task.known.copies[i] = CopyHeader{known, ""};
-    } else {
-      all = false;
-    }
-  }
-  return all;
-}
-
-// The report of a decided picture. What is said of a copy folder (it
-// cannot hold copies, or cannot be made) is said with the first picture
-// that meets it; the others still fail.
-PictureReport finished(PictureTask& task, PictureReport report) {
-  ActiveFolder& folder = *task.folder;
-  report.folder = folder.index();
+// A picture's report, given its place.
+PictureReport placed(const PictureTask& task, PictureReport report) {
+  report.folder = task.folder->index();
   report.picture = task.picture;
-  const std::vector<CopySize>& sizes = folder.settings().sizes;
-  std::erase_if(report.failures, [&](const Problem& failure) {
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-      if (failure.subject == sizes[i].folder) return !folder.first_to_tell(i);
-    }
-    return false;
-  });
   return report;
 }
 
-// Reads headers and makes copies for one picture, as its decisions order.
-class PictureWork {
+// The facts of a picture: those the fact store remembers, else read from
+// its files, and then remembered. The picture is opened once, and given to
+// the image library only once its claim is known.
+class PictureFiles final : public FactSource {
  public:
-  PictureWork(PictureTask& task, ImagingSource& imaging, UnfinishedFiles& unfinished,
-              DecodeMemory& memory)
-      : task_(task),
-        folder_(*task.folder),
-        settings_(folder_.settings()),
-        picture_(folder_.plan().pictures[task.picture]),
-        imaging_source_(imaging),
-        unfinished_(unfinished),
-        memory_(memory) {}
+  PictureFiles(ActiveFolder& folder, const PicturePlan& picture, ImagingSource& imaging)
+      : folder_(folder), picture_(picture), imaging_source_(imaging) {}
 
-  PictureReport run() {
-    // The fact files were asked for what the first decision wants.
-    bool remembered_asked = true;
-    while (task_.decision.wants_headers()) {
-      if (!remembered_asked) take_remembered(task_);
-      remembered_asked = false;
-      read_headers();
-      task_.decision = decide_picture(case_of(task_));
+  bool fetch(const FactsNeeded& needed, KnownFacts& known) override {
+    RememberedFacts remembered(picture_, folder_.facts());
+    if (remembered.fetch(needed, known)) return true;
+    bool learned = false;
+    if (needed.picture_header && !known.picture) {
+      Imaging* imaging = this->imaging(known);
+      if (imaging == nullptr) return true;
+      if (!known.access) {
+        open(known);
+        return true;
+      }
+      known.picture = imaging->read_header(fd_.get());
+      if (known.picture->facts) {
+        folder_.facts().note_source(picture_.name, stamp_of(fd_.get()), *known.picture->facts);
+      }
+      learned = true;
     }
-    PictureReport& report = task_.decision.report;
-    if (!task_.decision.orders.empty()) {
-      make();
-      report.outcome = outcome_of(report);
+    if (needed.picture_access && !known.access) {
+      open(known);
+      learned = true;
     }
-    return finished(task_, std::move(report));
-  }
-
- private:
-  std::string path_of(std::size_t i, const std::string& name) const {
-    return settings_.sizes[i].folder + "/" + name;
-  }
-  void fail(const std::string& subject, std::string text) {
-    task_.decision.report.failures.push_back(Problem{subject, std::move(text)});
+    for (const std::size_t i : needed.copy_headers) {
+      if (!known.copies[i]) learned = read_copy_header(i, known) || learned;
+    }
+    return learned;
   }
 
   // The image library, loaded when first needed; null when it cannot be,
-  // the reason then known to the decision.
-  Imaging* imaging() {
-    KnownFacts& known = task_.known;
+  // the reason then known.
+  Imaging* imaging(KnownFacts& known) {
     if (!known.library_problem.empty()) return nullptr;
     std::string error;
     Imaging* imaging = imaging_source_.get(error);
@@ -113,87 +80,95 @@ class PictureWork {
     return imaging;
   }
 
-  // Opens the picture once; why not when it cannot be.
-  std::string open_picture() {
-    if (picture_fd_) return "";
+  int fd() const { return fd_.get(); }
+  const PictureClaim& claim() const { return claim_; }
+
+ private:
+  // Opens the picture and reads what its header claims.
+  void open(KnownFacts& known) {
+    PictureAccess access;
+    fd_ = companion::open_to_read(folder_.dir(), picture_.name, access.not_opened);
+    if (fd_) access.claim = claim_ = claim_of(fd_.get());
+    known.access = std::move(access);
+  }
+
+  bool read_copy_header(std::size_t i, KnownFacts& known) {
+    const std::string& name = picture_.copies[i].found.name;
     std::string reason;
-    picture_fd_ = companion::open_to_read(folder_.dir(), picture_.name, reason);
-    if (!picture_fd_) return "cannot be read: " + reason;
-    // Nothing is decoded, nor its header given to the image library, beyond
-    // the pixel budget.
-    claim_ = claim_of(picture_fd_.get());
-    if (auto refusal = copymaker::refusal(claim_, settings_.max_pixels)) {
-      picture_fd_ = companion::UniqueFd();
-      return *refusal;
+    const companion::UniqueFd fd = companion::open_to_read(folder_.copy_dir(i), name, reason);
+    if (!fd) {
+      known.copies[i] = CopyHeader{std::nullopt, reason};
+      return true;
     }
-    return "";
+    Imaging* imaging = this->imaging(known);
+    if (imaging == nullptr) return true;
+    const HeaderResult header = imaging->read_header(fd.get());
+    if (header.facts) folder_.facts().note_made(i, name, stamp_of(fd.get()), *header.facts);
+    known.copies[i] = CopyHeader{header.facts, ""};
+    return true;
   }
 
-  // Reads the headers the decision wants and the fact files do not
-  // remember, and remembers them.
-  void read_headers() {
-    const PictureDecision& decision = task_.decision;
-    KnownFacts& known = task_.known;
-    FactCache& facts = *folder_.plan().facts;
-    if (decision.read_picture_header && !known.picture) {
-      Imaging* imaging = this->imaging();
-      if (imaging == nullptr) return;
-      if (std::string why = open_picture(); !why.empty()) {
-        known.picture = HeaderResult{std::nullopt, std::move(why)};
-        return;
-      }
-      known.picture = imaging->read_header(picture_fd_.get());
-      if (known.picture->facts) {
-        facts.note_picture(picture_.name, stamp_of(picture_fd_.get()), *known.picture->facts);
-      }
-    }
-    for (const std::size_t i : decision.read_copy_headers) {
-      if (known.copies[i]) continue;
-      const std::string& name = picture_.copies[i].found.name;
-      std::string reason;
-      const companion::UniqueFd fd = companion::open_to_read(folder_.copy_dir(i), name, reason);
-      if (!fd) {
-        known.copies[i] = CopyHeader{std::nullopt, reason};
-        continue;
-      }
-      Imaging* imaging = this->imaging();
-      if (imaging == nullptr) continue;
-      const HeaderResult header = imaging->read_header(fd.get());
-      if (header.facts) facts.note_copy(i, name, stamp_of(fd.get()), *header.facts);
-      known.copies[i] = CopyHeader{header.facts, ""};
-    }
-  }
+  ActiveFolder& folder_;
+  const PicturePlan& picture_;
+  ImagingSource& imaging_source_;
+  companion::UniqueFd fd_;
+  PictureClaim claim_;
+};
 
-  void make() {
-    if (std::string why = open_picture(); !why.empty()) return fail(picture_.name, std::move(why));
-    Imaging* imaging = this->imaging();
-    if (imaging == nullptr) return fail(picture_.name, task_.known.library_problem);
-    const HeaderFacts& facts = *task_.known.picture->facts;
-    const std::vector<CopyOrder>& orders = task_.decision.orders;
+// A copy's file while the picture is decoded: open under a temporary
+// name, or why not.
+struct Unfinished {
+  int dir = -1;
+  std::string name;
+  companion::UniqueFd fd;
+  std::optional<Problem> failure;
+};
+
+// Carries out a verdict's orders: one decode, its memory admitted first,
+// into the copies' unfinished files, each then put in place.
+class CopyMaking {
+ public:
+  CopyMaking(ActiveFolder& folder, const PicturePlan& picture, UnfinishedFiles& unfinished,
+             DecodeMemory& memory)
+      : folder_(folder),
+        settings_(folder.settings()),
+        picture_(picture),
+        unfinished_(unfinished),
+        memory_(memory) {}
+
+  Effects make(const std::vector<CopyOrder>& orders, const HeaderFacts& facts, PictureFiles& files,
+               KnownFacts& known) {
+    Effects effects;
+    Imaging* imaging = files.imaging(known);
+    if (imaging == nullptr) {
+      effects.failure = known.library_problem;
+      return effects;
+    }
     std::vector<Dimensions> sizes;
     for (const CopyOrder& order : orders) sizes.push_back(order.size);
     // The decode waits until its memory fits beside the running ones.
-    const DecodeShape shape = decode_shape(claim_, facts);
+    const DecodeShape shape = decode_shape(files.claim(), facts);
     const std::uint64_t need = imaging->decode_cost(shape, sizes);
     switch (memory_.admit(need)) {
       case DecodeMemory::Admission::kAdmitted: break;
       case DecodeMemory::Admission::kTooLarge:
-        return fail(picture_.name, too_large_to_decode(shape, need, memory_.budget()));
-      case DecodeMemory::Admission::kStopped: return;
+        effects.failure = too_large_to_decode(shape, need, memory_.budget());
+        return effects;
+      case DecodeMemory::Admission::kStopped: return effects;
     }
     const AdmittedDecode admitted(memory_, need);
-    std::vector<Unfinished> files(orders.size());
+    std::vector<Unfinished> files_of(orders.size());
     std::vector<CopyTarget> targets;
     std::vector<std::size_t> targeted;  // the order of each target
     for (std::size_t k = 0; k < orders.size(); ++k) {
-      if (!open_unfinished(orders[k], files[k])) return;  // stopped
-      if (!files[k].fd) continue;
-      targets.push_back(CopyTarget{orders[k].size, files[k].fd.get()});
+      if (!open_unfinished(orders[k], files_of[k])) return effects;  // stopped
+      if (!files_of[k].fd) continue;
+      targets.push_back(CopyTarget{orders[k].size, files_of[k].fd.get()});
       targeted.push_back(k);
     }
     MadeCopies made;
     if (!targets.empty()) {
-      made = imaging->make_copies(picture_fd_.get(), facts, targets,
+      made = imaging->make_copies(files.fd(), facts, targets,
                                   Encoding{settings_.quality, settings_.keep_metadata},
                                   unfinished_.stop_token());
     }
@@ -201,76 +176,63 @@ class PictureWork {
     for (std::size_t t = 0; t < targeted.size() && t < made.copies.size(); ++t) {
       results[targeted[t]] = std::move(made.copies[t]);
     }
-    // What became of each copy is told in the order they were made.
+    // What became of each copy, in the order they were made.
     for (const std::size_t k : most_pixels_first(sizes)) {
-      if (!files[k].failure.subject.empty()) {
-        task_.decision.report.failures.push_back(std::move(files[k].failure));
+      if (files_of[k].failure) {
+        effects.copies.push_back(
+            CopyEffect{k, CopyEffect::State::kFailed, std::move(*files_of[k].failure)});
         continue;
       }
-      if (!finish(orders[k], facts.format, files[k], results[k])) return;  // stopped
+      auto effect = finish(k, orders[k], facts.format, files_of[k], results[k]);
+      if (!effect) return effects;  // stopped
+      effects.copies.push_back(std::move(*effect));
     }
-    if (!made.error.empty()) fail(picture_.name, made.error);
+    effects.failure = made.error;
+    return effects;
   }
 
-  // A copy's file while the picture is decoded: open under a temporary
-  // name, or why not.
-  struct Unfinished {
-    int dir = -1;
-    std::string name;
-    companion::UniqueFd fd;
-    Problem failure;
-  };
-
+ private:
   // Makes the unfinished file of a copy in its copy folder, made when
   // missing; false when the run was stopped.
   bool open_unfinished(const CopyOrder& order, Unfinished& file) {
     std::string why;
     file.dir = folder_.writable_copy_dir(order.size_index, why);
     if (file.dir < 0) {
-      file.failure = Problem{settings_.sizes[order.size_index].folder, why};
+      file.failure = Problem{settings_.sizes[order.size_index].folder, why, true};
       return true;
     }
     file.fd = unfinished_.create(file.dir, file.name);
     if (!file.fd) {
       if (errno == ECANCELED) return false;
-      file.failure = Problem{path_of(order.size_index, order.name),
-                             "cannot be written: " + companion::error_text(errno)};
+      file.failure = Problem{order.path, "cannot be written: " + companion::error_text(errno)};
     }
     return true;
   }
 
-  // Puts a written copy in place under its name, with its mode and time;
-  // a copy not written is abandoned. False when the run was stopped.
-  bool finish(const CopyOrder& order, PictureFormat format, Unfinished& file,
-              const CopyResult& result) {
-    const std::string path = path_of(order.size_index, order.name);
+  // Puts a written copy in place under its name, with its mode and time; a
+  // copy not written is abandoned. Nothing when the run was stopped.
+  std::optional<CopyEffect> finish(std::size_t k, const CopyOrder& order, PictureFormat format,
+                                   Unfinished& file, const CopyResult& result) {
+    const auto failed = [&](std::string why) {
+      return CopyEffect{k, CopyEffect::State::kFailed, Problem{order.path, std::move(why)}};
+    };
     if (result.state != CopyResult::State::kWritten) {
       unfinished_.abandon(file.dir, file.name);
-      if (result.state == CopyResult::State::kFailed) fail(path, result.why);
-      return true;
+      if (result.state == CopyResult::State::kFailed) return failed(result.why);
+      return CopyEffect{k, CopyEffect::State::kNotMade};
     }
     if (std::string unkept = keep_mode_and_time(file.fd.get(), order); !unkept.empty()) {
       unfinished_.abandon(file.dir, file.name);
-      fail(path, std::move(unkept));
-      return true;
+      return failed(std::move(unkept));
     }
     if (!unfinished_.finish(file.dir, file.name, order.name)) {
-      if (errno == ECANCELED) return false;
-      fail(path, "cannot be renamed into place: " + companion::error_text(errno));
-      return true;
+      if (errno == ECANCELED) return std::nullopt;
+      return failed("cannot be renamed into place: " + companion::error_text(errno));
     }
     const FileStamp stamp = stamp_of(file.fd.get());
-    folder_.plan().facts->note_copy(order.size_index, order.name, stamp, {format, order.size});
+    folder_.facts().note_made(order.size_index, order.name, stamp, {format, order.size});
     folder_.copy_landed(order.size_index);
-    PictureReport& report = task_.decision.report;
-    report.made.push_back(CopyMade{path, order.size, order.reason});
-    if (stamp.size >= picture_.stamp.size) {
-      // The index program orders a picture and its copies by their size in bytes.
-      report.notes.push_back(Problem{path,
-                                     "no smaller in bytes than its picture: the index program "
-                                     "takes the picture for the smaller"});
-    }
-    return true;
+    return CopyEffect{k, CopyEffect::State::kMade, {}, stamp.size};
   }
 
   // A replaced copy keeps its permission bits. A copy is never older than
@@ -294,15 +256,11 @@ class PictureWork {
     return "";
   }
 
-  PictureTask& task_;
   ActiveFolder& folder_;
   const CopySettings& settings_;
   const PicturePlan& picture_;
-  ImagingSource& imaging_source_;
   UnfinishedFiles& unfinished_;
   DecodeMemory& memory_;
-  companion::UniqueFd picture_fd_;
-  PictureClaim claim_;
 };
 
 }  // namespace
@@ -312,19 +270,49 @@ PictureTask::PictureTask(ActiveFolder& folder, std::size_t picture)
   known.copies.resize(folder.settings().sizes.size());
 }
 
-std::optional<PictureReport> decide_from_memory(PictureTask& task) {
-  for (;;) {
-    task.decision = decide_picture(case_of(task));
-    if (!task.decision.wants_headers()) break;
-    if (!take_remembered(task)) return std::nullopt;
+bool RememberedFacts::fetch(const FactsNeeded& needed, KnownFacts& known) {
+  bool learned = false;
+  if (needed.picture_header && !known.picture) {
+    if (auto facts = store_.source(picture_.name, picture_.stamp)) {
+      known.picture = HeaderResult{facts, ""};
+      learned = true;
+    }
   }
-  if (!task.decision.orders.empty()) return std::nullopt;
-  return finished(task, std::move(task.decision.report));
+  for (const std::size_t i : needed.copy_headers) {
+    if (known.copies[i]) continue;
+    const CopyPlan& copy = picture_.copies[i];
+    if (auto facts = store_.made(i, copy.found.name, copy.entry.stamp)) {
+      known.copies[i] = CopyHeader{facts, ""};
+      learned = true;
+    }
+  }
+  return learned;
+}
+
+std::optional<PictureReport> decide_from_memory(PictureTask& task) {
+  RememberedFacts remembered(picture_of(task), task.folder->facts());
+  const std::optional<Verdict> verdict = settle(case_of(task), task.known, remembered);
+  if (!verdict || !verdict->orders.empty()) return std::nullopt;
+  return placed(task, compose_report(picture_of(task), *verdict, Effects{}));
 }
 
 PictureReport work_on_picture(PictureTask& task, ImagingSource& imaging,
                               UnfinishedFiles& unfinished, DecodeMemory& memory) {
-  return PictureWork(task, imaging, unfinished, memory).run();
+  const PicturePlan& picture = picture_of(task);
+  PictureFiles files(*task.folder, picture, imaging);
+  std::optional<Verdict> verdict = settle(case_of(task), task.known, files);
+  if (!verdict) {
+    // The files answer every question a decision asks; should one be left,
+    // the picture fails rather than pass for up to date.
+    verdict.emplace();
+    verdict->report.failures.push_back(Problem{picture.name, "cannot be decided"});
+  }
+  Effects effects;
+  if (!verdict->orders.empty()) {
+    effects = CopyMaking(*task.folder, picture, unfinished, memory)
+                  .make(verdict->orders, *task.known.picture->facts, files, task.known);
+  }
+  return placed(task, compose_report(picture, *verdict, effects));
 }
 
 }  // namespace ombrelta::copymaker

@@ -16,9 +16,6 @@ namespace ombrelta::copymaker {
 
 namespace {
 
-// Fact files stay far below this; a larger file is not ours.
-constexpr std::size_t kMaxFactFile = 64 << 20;
-
 std::string passed_over_reason(const EntryInfo& entry, std::string_view name) {
   switch (entry.kind) {
     case EntryInfo::Kind::kFile:
@@ -92,23 +89,6 @@ CopyPlan plan_copy(int copy_dir, const FolderIndex& names, const std::string& pi
 
 }  // namespace
 
-std::string read_small_file(int dir, std::string_view name) {
-  companion::UniqueFd fd(
-      openat(dir, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat st {};
-  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  if (static_cast<std::size_t>(st.st_size) > kMaxFactFile) return "";
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = read(fd.get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return "";
-    done += static_cast<std::size_t>(n);
-  }
-  return text;
-}
-
 companion::UniqueFd open_requested(const FolderRequest& request, std::string& why) {
   if (request.trail) return request.trail->open(request.folder, why);
   companion::UniqueFd dir = companion::open_folder(request.path);
@@ -119,7 +99,6 @@ companion::UniqueFd open_requested(const FolderRequest& request, std::string& wh
 FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes) {
   FolderPlan plan;
   plan.request = request;
-  plan.facts = std::make_unique<FactCache>(sizes.size());
   const companion::UniqueFd dir = open_requested(request, plan.problem);
   if (!dir) return plan;
   std::vector<std::string> listed;
@@ -133,13 +112,8 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
 
   std::vector<FolderIndex> names(sizes.size());
   std::vector<companion::UniqueFd> copy_dirs(sizes.size());
-  plan.fact_files.resize(sizes.size());
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     plan.copy_folders.push_back(look_at_copy_folder(dir.get(), sizes[i], names[i], copy_dirs[i]));
-    if (plan.copy_folders[i].problem.empty() && copy_dirs[i]) {
-      plan.fact_files[i] = read_small_file(copy_dirs[i].get(), kFactFileName);
-      plan.facts->read(i, plan.fact_files[i]);
-    }
   }
 
   std::erase_if(listed, [](const std::string& name) { return !is_picture_name(name); });

@@ -8,7 +8,6 @@
 
 #include "companion/files.h"
 #include "companion/folder_trail.h"
-#include "copymaker/fact_cache.h"
 #include "rules/copy_size.h"
 #include "rules/picture_plan.h"
 
@@ -43,8 +42,6 @@ struct FolderPlan {
   ino_t inode = 0;
   std::vector<CopyFolderPlan> copy_folders;  // one per copy size
   std::vector<PicturePlan> pictures;
-  std::unique_ptr<FactCache> facts;
-  std::vector<std::string> fact_files;  // as read, one per copy folder
 };
 
 FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes);
@@ -53,9 +50,5 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
 // planned once.
 std::vector<FolderPlan> plan_folders(const std::vector<FolderRequest>& requests,
                                      const std::vector<CopySize>& sizes);
-
-// Reads a whole small file of `dir`, never through a link; empty when it
-// cannot be read.
-std::string read_small_file(int dir, std::string_view name);
 
 }  // namespace ombrelta::copymaker

@@ -56,13 +56,13 @@ bool Run::start_workers(std::size_t jobs) {
   return !workers_.empty();
 }
 
-void Run::execute(std::vector<FolderPlan>& plans) {
-  std::vector<FolderPlan*> all;
-  for (FolderPlan& plan : plans) all.push_back(&plan);
+void Run::execute(const std::vector<FolderPlan>& plans) {
+  std::vector<const FolderPlan*> all;
+  for (const FolderPlan& plan : plans) all.push_back(&plan);
   execute(all);
 }
 
-void Run::execute(const std::vector<FolderPlan*>& plans) {
+void Run::execute(const std::vector<const FolderPlan*>& plans) {
   const std::size_t jobs = static_cast<std::size_t>(std::max(1, settings_.jobs));
   // Enough waiting pictures that no worker idles while the next folder is
   // opened, few enough that few folders are open at once.
@@ -74,7 +74,7 @@ void Run::execute(const std::vector<FolderPlan*>& plans) {
   bool workers = false;
 
   for (std::size_t f = 0; f < plans.size() && !stopped(); ++f) {
-    FolderPlan& plan = *plans[f];
+    const FolderPlan& plan = *plans[f];
     if (!plan.problem.empty()) {
       folder_done(f);
       continue;

@@ -48,8 +48,8 @@ class Run {
   // Returns when every picture is done, or soon after a stop. Folders whose
   // plan has a problem are passed over. The listener names the folders by
   // their place in `plans`.
-  void execute(const std::vector<FolderPlan*>& plans);
-  void execute(std::vector<FolderPlan>& plans);
+  void execute(const std::vector<const FolderPlan*>& plans);
+  void execute(const std::vector<FolderPlan>& plans);
 
   bool stopped() const { return stop_.stop_requested(); }
 

@@ -30,7 +30,7 @@ struct DecodeShape {
   bool multiple_scans = true;    // a JPEG of several scans (progressive) keeps all its data
   // Stored with its sides the other way round from upright (EXIF
   // orientations 5 to 8); not known: either way.
-  std::optional<bool> turned;
+  std::optional<bool> turned = std::nullopt;
 };
 
 // What the decode's memory depends on: the header's claim, or when its

@@ -119,6 +119,7 @@ void OrderedOutput::write(const Write& write) {
     return;
   }
   for (const OutputLine& line : write.lines) {
+    if (!line.once.empty() && !said_once_.insert(line.once).second) continue;
     display_.clear();
     (line.stream == OutputLine::Stream::kOut ? streams_.out : streams_.err)(line.text + "\n");
   }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -23,8 +24,9 @@ namespace ombrelta::progress {
 // writer: workers post lines for their place in the listing (a picture, a
 // gallery) in whatever order the work is done, and a place's lines are
 // written once the place is complete and every place before it is written,
-// so the output comes in listing order. The progress line is drawn by the
-// same writer and taken away before any other line.
+// so the output comes in listing order, and of the lines said once, that of
+// the first place. The progress line is drawn by the same writer and taken
+// away before any other line.
 //
 // The writer is a thread of its own: a worker never waits for the output
 // (standard error may be a pipe nobody reads) and no worker's lock is held
@@ -79,7 +81,8 @@ class OrderedOutput {
 
   Streams streams_;
   std::stop_token stop_;
-  Display display_;  // used by the one thread writing
+  Display display_;                  // used by the one thread writing
+  std::set<std::string> said_once_;  // the keys of the lines said once written; the same
   bool progress_;
 
   // Lock order: mutex_ is taken under the posters' locks and alone by the

@@ -1,7 +1,9 @@
+// The decision on one picture, from what is known of it alone.
 #include "rules/picture_decision.h"
 
 #include "budget/pixel_budget.h"
-#include "rules/copy_decision.h"
+#include "rules/made_files.h"
+#include "rules/picture_report.h"
 
 namespace ombrelta::copymaker {
 
@@ -16,49 +18,64 @@ std::optional<std::string> over_budget(const HeaderFacts& facts, std::uint64_t m
   return copymaker::over_budget(claim, max_pixels);
 }
 
+// Why the opened picture is not to be read any further: it could not be
+// opened, or what its header claims is over the pixel budget or cut short.
+std::optional<std::string> refused(const PictureAccess& access, std::uint64_t max_pixels) {
+  if (!access.not_opened.empty()) return "cannot be read: " + access.not_opened;
+  return refusal(access.claim, max_pixels);
+}
+
 class Decider {
  public:
-  explicit Decider(const PictureCase& c) : c_(c) {}
+  Decider(const PictureCase& c, const KnownFacts& known) : c_(c), known_(known) {}
 
   PictureDecision decide() {
     const PicturePlan& picture = c_.picture;
-    PictureReport& report = decision_.report;
+    PictureReport& report = verdict_.report;
     if (!picture.passed_over.empty()) {
       report.outcome = PictureReport::Outcome::kPassedOver;
       report.passed_over = picture.passed_over;
-      return decision_;
+      return verdict_;
     }
     if (!c_.folder_problem.empty()) {
-      return failed(picture.name, "cannot open the folder: " + c_.folder_problem);
+      return failed("cannot open the folder: " + c_.folder_problem);
     }
-    const std::optional<HeaderResult>& header = c_.known.picture;
-    if (!header) {
-      if (!c_.known.library_problem.empty()) return failed(picture.name, c_.known.library_problem);
-      decision_.read_picture_header = true;
-      return decision_;
+    const KnownFacts& known = known_;
+    if (!known.picture) {
+      if (!known.library_problem.empty()) return failed(known.library_problem);
+      // Nothing is given to the image library beyond the pixel budget.
+      if (known.access) {
+        if (auto why = refused(*known.access, c_.settings.max_pixels)) return failed(*why);
+      }
+      return FactsNeeded{.picture_header = true};
     }
-    if (!header->facts) return failed(picture.name, header->error);
+    if (!known.picture->facts) return failed(known.picture->error);
     // The library's own reading of the size, or a remembered one, is held to
     // the budget too.
-    if (auto over = over_budget(*header->facts, c_.settings.max_pixels)) {
-      return failed(picture.name, *over);
+    if (auto over = over_budget(*known.picture->facts, c_.settings.max_pixels)) {
+      return failed(*over);
     }
-    for (std::size_t i = 0; i < c_.settings.sizes.size(); ++i) look_at_copy(i, *header->facts);
-    if (decision_.wants_headers()) {
-      PictureDecision wanted;
-      wanted.read_copy_headers = decision_.read_copy_headers;
-      return wanted;
+    for (std::size_t i = 0; i < c_.settings.sizes.size(); ++i) {
+      look_at_copy(i, *known.picture->facts);
     }
-    if (c_.settings.dry_run || library_failed_) decision_.orders.clear();
+    if (!copy_headers_.empty()) return FactsNeeded{.copy_headers = copy_headers_};
+    if (c_.settings.dry_run || library_failed_) verdict_.orders.clear();
+    if (!verdict_.orders.empty()) {
+      if (!known.access) return FactsNeeded{.picture_access = true};
+      if (auto why = refused(*known.access, c_.settings.max_pixels)) {
+        verdict_.orders.clear();
+        report.failures.push_back(Problem{picture.name, *why});
+      }
+    }
     report.outcome = outcome_of(report);
-    return decision_;
+    return verdict_;
   }
 
  private:
-  PictureDecision failed(const std::string& subject, std::string text) {
-    decision_.report.failures.push_back(Problem{subject, std::move(text)});
-    decision_.report.outcome = PictureReport::Outcome::kFailed;
-    return decision_;
+  Verdict failed(std::string text) {
+    verdict_.report.failures.push_back(Problem{c_.picture.name, std::move(text)});
+    verdict_.report.outcome = PictureReport::Outcome::kFailed;
+    return verdict_;
   }
 
   std::string path_of(std::size_t i, const std::string& name) const {
@@ -69,7 +86,7 @@ class Decider {
     const CopySize& size = c_.settings.sizes[i];
     const CopyPlan& copy = c_.picture.copies[i];
     const std::string& picture = c_.picture.name;
-    PictureReport& report = decision_.report;
+    PictureReport& report = verdict_.report;
     if (copy.found.state == CopyFound::State::kPending) {
       if (copy.found.plain_too) {
         report.notes.push_back(Problem{
@@ -87,19 +104,21 @@ class Decider {
     }
     const std::string& problem = c_.copy_folders[i].problem;
     if (!problem.empty()) {
-      report.failures.push_back(Problem{size.folder, problem});
+      report.failures.push_back(Problem{size.folder, problem, true});
       return;
     }
+    const bool present = copy.found.state == CopyFound::State::kPresent;
     const HeaderFacts wanted{facts.format, copy_dimensions(size, facts.size)};
-    auto reason = remake_without_header(copy, c_.picture.stamp, c_.settings.force);
+    auto reason =
+        remake_without_header(present ? &copy.entry : nullptr, c_.picture.stamp, c_.settings.force);
     if (!reason) {
-      const std::optional<CopyHeader>& found = c_.known.copies[i];
+      const std::optional<CopyHeader>& found = known_.copies[i];
       if (!found) {
-        if (c_.known.library_problem.empty()) {
-          decision_.read_copy_headers.push_back(i);
+        if (known_.library_problem.empty()) {
+          copy_headers_.push_back(i);
         } else if (!library_failed_) {
           library_failed_ = true;
-          report.failures.push_back(Problem{picture, c_.known.library_problem});
+          report.failures.push_back(Problem{picture, known_.library_problem});
         }
         return;
       }
@@ -107,7 +126,6 @@ class Decider {
       if (reason && !found->not_opened.empty()) *reason += ": " + found->not_opened;
     }
     if (!reason) return;
-    const bool present = copy.found.state == CopyFound::State::kPresent;
     const std::string name = present ? copy.found.name : picture;
     if (present) {
       if (auto why_not = cannot_replace(copy.entry)) {
@@ -115,25 +133,32 @@ class Decider {
         return;
       }
     }
-    decision_.orders.push_back(
-        CopyOrder{i, name, wanted.size, *reason, present ? &copy.entry : nullptr});
+    verdict_.orders.push_back(CopyOrder{i, name, path_of(i, name), wanted.size, *reason,
+                                        present ? &copy.entry : nullptr});
     if (c_.settings.dry_run) {
       report.made.push_back(CopyMade{path_of(i, name), wanted.size, *reason});
     }
   }
 
   const PictureCase& c_;
-  PictureDecision decision_;
+  const KnownFacts& known_;
+  Verdict verdict_;
+  std::vector<std::size_t> copy_headers_;
   bool library_failed_ = false;
 };
 
 }  // namespace
 
-PictureDecision decide_picture(const PictureCase& c) { return Decider(c).decide(); }
+PictureDecision decide_picture(const PictureCase& c, const KnownFacts& known) {
+  return Decider(c, known).decide();
+}
 
-PictureReport::Outcome outcome_of(const PictureReport& report) {
-  if (!report.failures.empty()) return PictureReport::Outcome::kFailed;
-  return report.made.empty() ? PictureReport::Outcome::kUpToDate : PictureReport::Outcome::kMade;
+std::optional<Verdict> settle(const PictureCase& c, KnownFacts& known, FactSource& source) {
+  for (;;) {
+    PictureDecision decision = decide_picture(c, known);
+    if (auto* verdict = std::get_if<Verdict>(&decision)) return std::move(*verdict);
+    if (!source.fetch(std::get<FactsNeeded>(decision), known)) return std::nullopt;
+  }
 }
 
 }  // namespace ombrelta::copymaker

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "budget/picture_header.h"
 #include "rules/header_facts.h"
 #include "rules/picture_plan.h"
 #include "rules/report.h"
@@ -19,10 +21,18 @@ struct CopyHeader {
   std::string not_opened;            // why it could not be opened; empty when it was
 };
 
-// What is known of one picture and its copies so far: remembered by the
-// fact files or read from the headers. Nothing is known until looked up.
+// The picture opened for reading: what its first bytes claim, or why it
+// could not be opened.
+struct PictureAccess {
+  std::string not_opened;  // empty when it was
+  PictureClaim claim;
+};
+
+// What is known of one picture and its copies so far: remembered in the
+// fact store or read from the files. Nothing is known until looked up.
 struct KnownFacts {
   std::optional<HeaderResult> picture;
+  std::optional<PictureAccess> access;
   std::vector<std::optional<CopyHeader>> copies;  // one per copy size
   // Why the image library cannot be had, once it was needed and failed.
   std::string library_problem;
@@ -34,39 +44,59 @@ struct PictureCase {
   const std::vector<CopyFolderPlan>& copy_folders;  // one per copy size
   const CopySettings& settings;
   const std::string& folder_problem;  // why the picture's folder could not be opened
-  const KnownFacts& known;
 };
 
 // One copy to make.
 struct CopyOrder {
   std::size_t size_index;  // its copy size, and copy folder
   std::string name;        // its name in the copy folder
+  std::string path;        // within the picture folder: "thumbs/a.jpg"
   Dimensions size;
   std::string reason;
   const EntryInfo* replaced;  // what stands at the name now, if anything
 };
 
-// What to do for one picture. While headers are missing, only which ones
-// to read; else the copies to make, from one decode, with the report so far
-// (its notes and failures, and in a dry run the copies to make).
-struct PictureDecision {
-  bool read_picture_header = false;
-  std::vector<std::size_t> read_copy_headers;  // copy size indexes
-  std::vector<CopyOrder> orders;               // outside a dry run, to make
-  PictureReport report;                        // its folder and picture left to the caller
-  // True when headers must be read before anything is decided.
-  bool wants_headers() const { return read_picture_header || !read_copy_headers.empty(); }
+// The facts a decision lacks, to be looked up before it is taken again.
+struct FactsNeeded {
+  bool picture_header = false;
+  bool picture_access = false;                 // opened, to be decoded
+  std::vector<std::size_t> copy_headers = {};  // copy size indexes
 };
 
-// Decides from what is known, reading nothing: a picture passed over, or
-// whose folder cannot be opened, is reported at once; else its header is
-// needed, then the headers of the copies whose age or absence does not
-// tell already; then each copy is made or not, and a copy whose folder or
-// name cannot hold it fails. When the image library is known to be
-// missing, what needs it fails with that reason, once.
-PictureDecision decide_picture(const PictureCase& c);
+// What to do for one picture: the copies to make from one decode (none in
+// a dry run), and what is said of it so far (why it is passed over, notes,
+// failures, in a dry run the copies to make). Its folder and picture
+// numbers are the caller's.
+struct Verdict {
+  std::vector<CopyOrder> orders;
+  PictureReport report;
+};
 
-// The outcome of a report whose copies are all made or failed.
-PictureReport::Outcome outcome_of(const PictureReport& report);
+// Either the facts the decision lacks, or the decision.
+using PictureDecision = std::variant<FactsNeeded, Verdict>;
+
+// Decides from what is known, reading nothing: a picture passed over, or
+// whose folder cannot be opened, is decided at once; else its header is
+// needed, then the headers of the copies whose age or absence does not
+// tell already; then each copy is made or not, a copy whose folder or name
+// cannot hold it failing. Copies to make need the picture opened, within
+// the pixel budget. When the image library is known to be missing, what
+// needs it fails with that reason, once.
+PictureDecision decide_picture(const PictureCase& c, const KnownFacts& known);
+
+// Where the facts a decision lacks are looked up: the fact store alone, or
+// the store and then the files.
+class FactSource {
+ public:
+  virtual ~FactSource() = default;
+  // Looks up what `needed` names and `known` lacks, into `known`; false
+  // when it learned nothing.
+  virtual bool fetch(const FactsNeeded& needed, KnownFacts& known) = 0;
+};
+
+// Decides on the picture again and again, the facts each decision lacks
+// looked up in `source`, until one lacks nothing: its verdict; nothing
+// when `source` has no more to give.
+std::optional<Verdict> settle(const PictureCase& c, KnownFacts& known, FactSource& source);
 
 }  // namespace ombrelta::copymaker

@@ -9,10 +9,13 @@
 namespace ombrelta::copymaker {
 
 // Something said about a file: `subject` is its path within the picture
-// folder ("a.jpg", "thumbs/a.jpg").
+// folder ("a.jpg", "thumbs/a.jpg"), or a copy folder's name ("thumbs").
 struct Problem {
   std::string subject;
   std::string text;
+  // Said of the copy folder `subject`: every picture that needs it fails,
+  // the reason is said once (see report_lines()).
+  bool of_copy_folder = false;
   friend bool operator==(const Problem&, const Problem&) = default;
 };
 

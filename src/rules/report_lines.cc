@@ -1,3 +1,4 @@
+// The lines the companions print of a picture's report.
 #include "rules/report_lines.h"
 
 #include "text/console_text.h"
@@ -25,7 +26,9 @@ std::vector<OutputLine> report_lines(std::string_view shown_folder, std::string_
     }
   }
   for (const Problem& failure : report.failures) {
-    lines.push_back({Stream::kErr, path(failure.subject) + ": " + failure.text});
+    const std::string line = path(failure.subject) + ": " + failure.text;
+    // What is said of a copy folder is said once in the program's output.
+    lines.push_back({Stream::kErr, line, failure.of_copy_folder ? line : ""});
   }
   return lines;
 }

@@ -15,6 +15,7 @@ using progress::OutputLine;
 // path after the folder's `shown` prefix and made safe for a terminal: why
 // it was passed over, the copies a dry run would make (standard output),
 // notes, and failures. `quiet` keeps the failures and the dry-run lines only.
+// A failure of a copy folder is a line said once (see OutputLine).
 std::vector<OutputLine> report_lines(std::string_view shown, std::string_view picture,
                                      const PictureReport& report, bool dry_run, bool quiet);
 

@@ -32,7 +32,7 @@ void SiteRun::folder_done(std::size_t folder) {
 }
 
 void SiteRun::execute() {
-  std::vector<copymaker::FolderPlan*> plans;
+  std::vector<const copymaker::FolderPlan*> plans;
   {
     const std::lock_guard lock(mutex_);
     for (std::size_t g = 0; g < tree_.galleries.size(); ++g) {

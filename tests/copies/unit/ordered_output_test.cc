@@ -95,6 +95,19 @@ TEST(OrderedOutput, WaitingPlacesSaidLinesAndTheProgressLine) {
   EXPECT_EQ(io.err, "\rline at 1\x1b[K\r\x1b[Ksaid\ntwo\n");
 }
 
+// Of the lines said once, only the first written of each key is: that of
+// the first place in listing order, whatever order they were posted in.
+TEST(OrderedOutput, ALineSaidOnceIsWrittenWithTheFirstPlace) {
+  Captured io;
+  OrderedOutput output(3, io.streams());
+  output.post(2, 0, {{Stream::kErr, "f/thumbs: not a folder", "f/thumbs"}, err("c")});
+  output.post(1, 0, {{Stream::kErr, "f/thumbs: not a folder", "f/thumbs"}, err("b")});
+  output.post(0, 0, {err("a"), {Stream::kErr, "g/thumbs: not a folder", "g/thumbs"}});
+  for (std::size_t place : {2, 1, 0}) output.complete(place);
+  output.flush();
+  EXPECT_EQ(io.err, "a\ng/thumbs: not a folder\nf/thumbs: not a folder\nb\nc\n");
+}
+
 // After the stop no place is written, but what is said still is.
 TEST(OrderedOutput, AfterTheStopOnlyWhatIsSaid) {
   Captured io;

@@ -70,6 +70,29 @@ TEST(Reporter, LinesInPictureOrderThenTheSummary) {
   EXPECT_EQ(io.out, "4 pictures: 2 copies made, 1 up to date, 1 passed over, 1 failed (2.0 s)\n");
 }
 
+// What is said of a copy folder is said once in each picture folder's
+// output, with its first picture in listing order, whatever order the
+// pictures are done in.
+TEST(Reporter, WhatIsSaidOfACopyFolderIsSaidOnceInListingOrder) {
+  const auto plans = plans_of({{"a.jpg", "b.jpg", "c.jpg"}, {"d.jpg"}});
+  Output io;
+  Reporter reporter(plans, false, false, io.streams());
+  for (const auto& [folder, picture] :
+       std::vector<std::pair<std::size_t, std::size_t>>{{0, 2}, {1, 0}, {0, 1}, {0, 0}}) {
+    PictureReport failed = report(folder, picture, PictureReport::Outcome::kFailed);
+    failed.failures.push_back({"thumbs", "not a folder", true});
+    if (picture == 1) failed.failures.push_back({"b.jpg", "not a JPEG or GIF picture"});
+    reporter.picture_done(failed);
+  }
+  reporter.flush();
+  EXPECT_EQ(io.err,
+            "f0/thumbs: not a folder\n"
+            "f0/b.jpg: not a JPEG or GIF picture\n"
+            "f1/thumbs: not a folder\n");
+  EXPECT_EQ(reporter.finish(), 1);
+  EXPECT_EQ(io.out, "4 pictures: 0 copies made, 0 up to date, 0 passed over, 4 failed (2.0 s)\n");
+}
+
 TEST(Reporter, QuietKeepsFailuresAndTheCopiesOfADryRun) {
   const auto plans = plans_of({{"a.jpg", "b.jpg"}});
   Output io;

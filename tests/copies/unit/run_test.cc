@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "copymaker/fact_cache.h"
+#include "copymaker/fact_store.h"
 #include "support/copy_run.h"
 #include "support/files.h"
 
@@ -272,26 +272,24 @@ TEST_F(CopyRunTest, CopyFoldersTheIndexProgramPassesOverAreNotUsed) {
   EXPECT_TRUE(names("locked").empty());
 }
 
-// What is wrong with a copy folder is said once, with the first picture
-// that needs it; every picture without its copy fails.
-TEST_F(CopyRunTest, ACopyFolderIsToldOfOnce) {
+// Every picture that needs a copy folder that cannot hold copies fails
+// with it, its other copies made; the reporters say it once.
+TEST_F(CopyRunTest, EveryPictureFailsWithACopyFolderThatCannotHoldItsCopy) {
   for (const char* name : {"a.jpg", "b.jpg", "c.gif"})
     picture(name, fake_picture("jpeg", 2000, 1333));
   ombrelta::testing::make_dir(dir_ / "elsewhere");
   ASSERT_EQ(symlink((dir_ / "elsewhere").c_str(), pics("linked").c_str()), 0);
   jobs_ = 2;
   const CopyRun result = run({"linked=h160", "thumbs=h160"});
-  std::vector<copymaker::Problem> failures;
+  ASSERT_EQ(result.reports.size(), 3u);
   for (const PictureReport& report : result.reports) {
     EXPECT_EQ(report.outcome, PictureReport::Outcome::kFailed);
-    failures.insert(failures.end(), report.failures.begin(), report.failures.end());
+    EXPECT_EQ(
+        report.failures,
+        (std::vector<copymaker::Problem>{
+            {"linked", "a symbolic link: not used, as the index program passes over linked folders",
+             true}}));
   }
-  std::sort(failures.begin(), failures.end(),
-            [](const auto& a, const auto& b) { return a.subject < b.subject; });
-  EXPECT_EQ(failures, (std::vector<copymaker::Problem>{
-                          {"linked",
-                           "a symbolic link: not used, as the index program passes over linked "
-                           "folders"}}));
   EXPECT_EQ(result.made().size(), 3u);
 }
 

@@ -95,6 +95,35 @@ TEST(Reporter, QuietKeepsTheFailures) {
   EXPECT_EQ(captured.out, "");
 }
 
+// A gallery's copies are told in listing order before its index run, what
+// is said of a copy folder once, whatever order the pictures are done in.
+TEST(Reporter, AGallerysCopiesInListingOrderACopyFolderToldOnce) {
+  Tree tree = three_galleries();
+  for (Gallery& gallery : tree.galleries) {
+    gallery.plan.emplace();
+    gallery.plan->request = {gallery.path, gallery.shown + "/"};
+    for (const char* name : {"a.jpg", "b.jpg"})
+      gallery.plan->pictures.push_back(copymaker::PicturePlan{name, "", {}, {}});
+  }
+  Captured captured;
+  Reporter reporter(tree, false, false, captured.streams(false));
+  for (const std::size_t picture : {1, 0}) {
+    copymaker::PictureReport report;
+    report.picture = picture;
+    report.outcome = copymaker::PictureReport::Outcome::kFailed;
+    report.failures.push_back({"thumbs", "not a folder", true});
+    report.failures.push_back({tree.galleries[1].plan->pictures[picture].name, "unreadable"});
+    reporter.picture_done(1, report);
+  }
+  const IndexRunResult fine = run_of(0, "");
+  for (const std::size_t g : {2, 1, 0}) reporter.gallery_done(g, &fine);
+  reporter.flush();
+  EXPECT_EQ(captured.err,
+            "site/a/thumbs: not a folder\n"
+            "site/a/a.jpg: unreadable\n"
+            "site/a/b.jpg: unreadable\n");
+}
+
 // On a terminal the progress line is drawn, and cleared before any other
 // line.
 TEST(Reporter, TheProgressLineOnATerminal) {

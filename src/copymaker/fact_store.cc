@@ -1,11 +1,22 @@
-#include "copymaker/fact_cache.h"
+// The fact files of copy folders: what earlier runs read of pictures and made files.
+#include "copymaker/fact_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+
+#include "companion/files.h"
 
 namespace ombrelta::copymaker {
 
 namespace {
+
+// Fact files stay far below this; a larger file is not ours.
+constexpr std::size_t kMaxFactFile = 64 << 20;
 
 constexpr std::string_view kFirstLine = "ombrelta-copies header facts 1";
 
@@ -102,10 +113,27 @@ std::string line_of(char kind, const std::string& name, const FileStamp& stamp,
 
 }  // namespace
 
-FactCache::FactCache(std::size_t copy_folders)
+std::string read_fact_file(int dir) {
+  companion::UniqueFd fd(openat(dir, std::string(kFactFileName).c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if (static_cast<std::size_t>(st.st_size) > kMaxFactFile) return "";
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = read(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return "";
+    done += static_cast<std::size_t>(n);
+  }
+  return text;
+}
+
+FactStore::FactStore(std::size_t copy_folders)
     : known_copies_(copy_folders), kept_copies_(copy_folders) {}
 
-void FactCache::read(std::size_t folder, std::string_view text) {
+void FactStore::read(std::size_t folder, std::string_view text) {
   if (!text.starts_with(kFirstLine) || !text.ends_with('\n')) return;
   text.remove_prefix(kFirstLine.size());
   if (!text.starts_with('\n')) return;
@@ -125,7 +153,7 @@ void FactCache::read(std::size_t folder, std::string_view text) {
   }
 }
 
-std::optional<HeaderFacts> FactCache::take(const Facts& known, Facts& kept, const std::string& name,
+std::optional<HeaderFacts> FactStore::take(const Facts& known, Facts& kept, const std::string& name,
                                            const FileStamp& stamp) {
   const auto it = known.find(name);
   if (it == known.end() || !(it->second.stamp == stamp)) return std::nullopt;
@@ -133,30 +161,30 @@ std::optional<HeaderFacts> FactCache::take(const Facts& known, Facts& kept, cons
   return it->second.facts;
 }
 
-std::optional<HeaderFacts> FactCache::picture(const std::string& name, const FileStamp& stamp) {
+std::optional<HeaderFacts> FactStore::source(const std::string& name, const FileStamp& stamp) {
   const std::lock_guard lock(mutex_);
   return take(known_pictures_, kept_pictures_, name, stamp);
 }
 
-std::optional<HeaderFacts> FactCache::copy(std::size_t folder, const std::string& name,
+std::optional<HeaderFacts> FactStore::made(std::size_t folder, const std::string& name,
                                            const FileStamp& stamp) {
   const std::lock_guard lock(mutex_);
   return take(known_copies_.at(folder), kept_copies_.at(folder), name, stamp);
 }
 
-void FactCache::note_picture(const std::string& name, const FileStamp& stamp,
-                             const HeaderFacts& facts) {
+void FactStore::note_source(const std::string& name, const FileStamp& stamp,
+                            const HeaderFacts& facts) {
   const std::lock_guard lock(mutex_);
   kept_pictures_.insert_or_assign(name, Fact{stamp, facts});
 }
 
-void FactCache::note_copy(std::size_t folder, const std::string& name, const FileStamp& stamp,
+void FactStore::note_made(std::size_t folder, const std::string& name, const FileStamp& stamp,
                           const HeaderFacts& facts) {
   const std::lock_guard lock(mutex_);
   kept_copies_.at(folder).insert_or_assign(name, Fact{stamp, facts});
 }
 
-std::string FactCache::text(std::size_t folder) const {
+std::string FactStore::text(std::size_t folder) const {
   const std::lock_guard lock(mutex_);
   std::string text(kFirstLine);
   text += '\n';

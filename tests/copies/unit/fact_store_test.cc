@@ -1,4 +1,4 @@
-#include "copymaker/fact_cache.h"
+#include "copymaker/fact_store.h"
 
 #include <gtest/gtest.h>
 
@@ -12,56 +12,56 @@ const HeaderFacts kJpeg{PictureFormat::kJpeg, {2000, 1333}};
 const HeaderFacts kGif{PictureFormat::kGif, {240, 160}};
 
 // What a run notes, the next run reads back, whatever bytes the names hold.
-TEST(FactCache, TheNextRunReadsBackWhatARunNoted) {
-  FactCache first(2);
+TEST(FactStore, TheNextRunReadsBackWhatARunNoted) {
+  FactStore first(2);
   const std::string odd[] = {"a b.jpg", "new\nline.jpg", "back\\slash.gif", "\\n.jpg",
                              "\xFF\x01.jpg"};
-  for (const std::string& name : odd) first.note_picture(name, kStamp, kJpeg);
-  first.note_copy(0, "A.JPG", kStamp, kGif);
-  first.note_copy(1, "medium.jpg", kStamp, kJpeg);
+  for (const std::string& name : odd) first.note_source(name, kStamp, kJpeg);
+  first.note_made(0, "A.JPG", kStamp, kGif);
+  first.note_made(1, "medium.jpg", kStamp, kJpeg);
 
-  FactCache next(2);
+  FactStore next(2);
   next.read(0, first.text(0));
-  for (const std::string& name : odd) EXPECT_EQ(next.picture(name, kStamp), kJpeg) << name;
-  EXPECT_EQ(next.copy(0, "A.JPG", kStamp), kGif);
-  EXPECT_FALSE(next.copy(0, "medium.jpg", kStamp));  // another folder's copy
-  EXPECT_FALSE(next.copy(1, "medium.jpg", kStamp));  // that folder's file was not read
+  for (const std::string& name : odd) EXPECT_EQ(next.source(name, kStamp), kJpeg) << name;
+  EXPECT_EQ(next.made(0, "A.JPG", kStamp), kGif);
+  EXPECT_FALSE(next.made(0, "medium.jpg", kStamp));  // another folder's copy
+  EXPECT_FALSE(next.made(1, "medium.jpg", kStamp));  // that folder's file was not read
 }
 
 // Any change of size, times or file makes the header worth reading again.
-TEST(FactCache, AChangedFileIsNotKnown) {
-  FactCache first(1);
-  first.note_picture("a.jpg", kStamp, kJpeg);
-  FactCache next(1);
+TEST(FactStore, AChangedFileIsNotKnown) {
+  FactStore first(1);
+  first.note_source("a.jpg", kStamp, kJpeg);
+  FactStore next(1);
   next.read(0, first.text(0));
   for (auto change : {+[](FileStamp& s) { ++s.inode; }, +[](FileStamp& s) { ++s.size; },
                       +[](FileStamp& s) { ++s.mtime_ns; }, +[](FileStamp& s) { ++s.ctime_ns; }}) {
     FileStamp changed = kStamp;
     change(changed);
-    EXPECT_FALSE(next.picture("a.jpg", changed));
+    EXPECT_FALSE(next.source("a.jpg", changed));
   }
-  EXPECT_FALSE(next.picture("A.jpg", kStamp));
-  EXPECT_EQ(next.picture("a.jpg", kStamp), kJpeg);
+  EXPECT_FALSE(next.source("A.jpg", kStamp));
+  EXPECT_EQ(next.source("a.jpg", kStamp), kJpeg);
 }
 
 // Only what was asked for or noted goes on: facts of files gone drop out.
-TEST(FactCache, KeepsWhatThisRunUsed) {
-  FactCache first(1);
-  first.note_picture("kept.jpg", kStamp, kJpeg);
-  first.note_picture("gone.jpg", kStamp, kJpeg);
-  FactCache next(1);
+TEST(FactStore, KeepsWhatThisRunUsed) {
+  FactStore first(1);
+  first.note_source("kept.jpg", kStamp, kJpeg);
+  first.note_source("gone.jpg", kStamp, kJpeg);
+  FactStore next(1);
   next.read(0, first.text(0));
-  ASSERT_TRUE(next.picture("kept.jpg", kStamp));
-  FactCache third(1);
+  ASSERT_TRUE(next.source("kept.jpg", kStamp));
+  FactStore third(1);
   third.read(0, next.text(0));
-  EXPECT_TRUE(third.picture("kept.jpg", kStamp));
-  EXPECT_FALSE(third.picture("gone.jpg", kStamp));
+  EXPECT_TRUE(third.source("kept.jpg", kStamp));
+  EXPECT_FALSE(third.source("gone.jpg", kStamp));
 }
 
 // A file that is not the cache's own, or damaged anywhere, is not trusted.
-TEST(FactCache, TrustsNothingOfAStrangeFile) {
-  FactCache noted(1);
-  noted.note_picture("a.jpg", kStamp, kJpeg);
+TEST(FactStore, TrustsNothingOfAStrangeFile) {
+  FactStore noted(1);
+  noted.note_source("a.jpg", kStamp, kJpeg);
   const std::string good = noted.text(0);
   const std::string bad[] = {
       "",
@@ -76,13 +76,13 @@ TEST(FactCache, TrustsNothingOfAStrangeFile) {
       "ombrelta-copies header facts 2\n" + good.substr(good.find('\n') + 1),
   };
   for (const std::string& text : bad) {
-    FactCache cache(1);
+    FactStore cache(1);
     cache.read(0, text);
-    EXPECT_FALSE(cache.picture("a.jpg", kStamp)) << text;
+    EXPECT_FALSE(cache.source("a.jpg", kStamp)) << text;
   }
-  FactCache cache(1);
+  FactStore cache(1);
   cache.read(0, good);
-  EXPECT_TRUE(cache.picture("a.jpg", kStamp));
+  EXPECT_TRUE(cache.source("a.jpg", kStamp));
 }
 
 }  // namespace

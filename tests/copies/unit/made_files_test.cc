@@ -1,4 +1,5 @@
-#include "rules/copy_decision.h"
+// The rules of made files: when one is made again, what is never replaced.
+#include "rules/made_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,26 +7,26 @@
 namespace ombrelta::copymaker {
 namespace {
 
-CopyPlan present(std::int64_t mtime_ns) {
-  CopyPlan copy;
-  copy.found.state = CopyFound::State::kPresent;
-  copy.found.name = "a.jpg";
-  copy.entry.kind = EntryInfo::Kind::kFile;
-  copy.entry.stamp.mtime_ns = mtime_ns;
-  return copy;
+EntryInfo present(std::int64_t mtime_ns) {
+  EntryInfo made;
+  made.kind = EntryInfo::Kind::kFile;
+  made.stamp.mtime_ns = mtime_ns;
+  return made;
 }
 
-TEST(CopyDecision, WhatTellsWithoutAHeader) {
+TEST(MadeFiles, WhatTellsWithoutAHeader) {
   const FileStamp picture{1, 1, 1000, 1000};
-  EXPECT_EQ(remake_without_header(CopyPlan{}, picture, false), "missing");
-  EXPECT_EQ(remake_without_header(CopyPlan{}, picture, true), "missing");
-  EXPECT_EQ(remake_without_header(present(999), picture, false), "older than the picture");
-  EXPECT_EQ(remake_without_header(present(2000), picture, true), "forced");
-  EXPECT_FALSE(remake_without_header(present(1000), picture, false));  // as old: up to date
-  EXPECT_FALSE(remake_without_header(present(2000), picture, false));
+  const EntryInfo made_at_999 = present(999), made_at_1000 = present(1000),
+                  made_at_2000 = present(2000);
+  EXPECT_EQ(remake_without_header(nullptr, picture, false), "missing");
+  EXPECT_EQ(remake_without_header(nullptr, picture, true), "missing");
+  EXPECT_EQ(remake_without_header(&made_at_999, picture, false), "older than the picture");
+  EXPECT_EQ(remake_without_header(&made_at_2000, picture, true), "forced");
+  EXPECT_FALSE(remake_without_header(&made_at_1000, picture, false));  // as old: up to date
+  EXPECT_FALSE(remake_without_header(&made_at_2000, picture, false));
 }
 
-TEST(CopyDecision, WhatTheHeaderTells) {
+TEST(MadeFiles, WhatTheHeaderTells) {
   const HeaderFacts wanted{PictureFormat::kJpeg, {240, 160}};
   EXPECT_FALSE(remake_for_header(wanted, wanted));
   EXPECT_EQ(remake_for_header(std::nullopt, wanted), "unreadable");
@@ -37,7 +38,7 @@ TEST(CopyDecision, WhatTheHeaderTells) {
   EXPECT_EQ(remake_for_header(wanted, gif), "not a GIF");
 }
 
-TEST(CopyDecision, WhatIsNotReplaced) {
+TEST(MadeFiles, WhatIsNotReplaced) {
   EntryInfo file{EntryInfo::Kind::kFile, false, false, S_IFREG | 0644, {}};
   EXPECT_FALSE(cannot_replace(file));
   file.mode = S_IFREG | 0444;

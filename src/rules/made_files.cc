@@ -1,4 +1,7 @@
-#include "rules/copy_decision.h"
+// When a made file is made again, and what is never replaced.
+#include "rules/made_files.h"
+
+#include <cstdint>
 
 namespace ombrelta::copymaker {
 
@@ -9,11 +12,11 @@ constexpr std::uint32_t kOwnerWrite = 0200;
 
 }  // namespace
 
-std::optional<std::string> remake_without_header(const CopyPlan& copy, const FileStamp& picture,
+std::optional<std::string> remake_without_header(const EntryInfo* made, const FileStamp& source,
                                                  bool force) {
-  if (copy.found.state == CopyFound::State::kMissing) return "missing";
+  if (made == nullptr) return "missing";
   if (force) return "forced";
-  if (copy.entry.stamp.mtime_ns < picture.mtime_ns) return "older than the picture";
+  if (made->stamp.mtime_ns < source.mtime_ns) return "older than the picture";
   return std::nullopt;
 }
 
@@ -27,9 +30,9 @@ std::optional<std::string> remake_for_header(const std::optional<HeaderFacts>& f
   return std::nullopt;
 }
 
-std::optional<std::string> cannot_replace(const EntryInfo& copy) {
-  if (copy.kind == EntryInfo::Kind::kFolder && !copy.link) return "a folder: not replaced";
-  if (!copy.link && copy.kind == EntryInfo::Kind::kFile && (copy.mode & kOwnerWrite) == 0) {
+std::optional<std::string> cannot_replace(const EntryInfo& made) {
+  if (made.kind == EntryInfo::Kind::kFolder && !made.link) return "a folder: not replaced";
+  if (!made.link && made.kind == EntryInfo::Kind::kFile && (made.mode & kOwnerWrite) == 0) {
     return "read-only: not replaced";
   }
   return std::nullopt;

@@ -20,23 +20,25 @@ namespace ombrelta::copymaker {
 // header, so a run with nothing to do reads no picture at all.
 inline constexpr std::string_view kFactFileName = ".ombrelta-copies";
 
-// The remembered facts of one picture folder and its copy folders. Safe to
-// use from several threads.
-class FactCache {
+// The remembered facts of one picture folder: of its pictures, the files
+// copies are made from, and of the files made from them in each copy folder
+// (the made files). Safe to use from several threads.
+class FactStore {
  public:
-  explicit FactCache(std::size_t copy_folders = 0);
+  explicit FactStore(std::size_t copy_folders = 0);
 
   // Adds what a copy folder's fact file says. A file that cannot be read or
   // is not such a file adds nothing.
   void read(std::size_t folder, std::string_view text);
 
-  // The facts of a picture or copy whose file still has `stamp`. A fact
-  // asked for, or noted, is kept for the next run; the others are dropped.
-  std::optional<HeaderFacts> picture(const std::string& name, const FileStamp& stamp);
-  std::optional<HeaderFacts> copy(std::size_t folder, const std::string& name,
+  // The facts of a picture, or of a made file of copy folder `folder`,
+  // whose file still has `stamp`. A fact asked for, or noted, is kept for
+  // the next run; the others are dropped.
+  std::optional<HeaderFacts> source(const std::string& name, const FileStamp& stamp);
+  std::optional<HeaderFacts> made(std::size_t folder, const std::string& name,
                                   const FileStamp& stamp);
-  void note_picture(const std::string& name, const FileStamp& stamp, const HeaderFacts& facts);
-  void note_copy(std::size_t folder, const std::string& name, const FileStamp& stamp,
+  void note_source(const std::string& name, const FileStamp& stamp, const HeaderFacts& facts);
+  void note_made(std::size_t folder, const std::string& name, const FileStamp& stamp,
                  const HeaderFacts& facts);
 
   // The fact file of copy folder `folder` for the next run: every picture
@@ -56,5 +58,9 @@ class FactCache {
   Facts known_pictures_, kept_pictures_;
   std::vector<Facts> known_copies_, kept_copies_;
 };
+
+// The fact file of the copy folder `dir`, never read through a link; empty
+// when there is none or it cannot be read.
+std::string read_fact_file(int dir);
 
 }  // namespace ombrelta::copymaker
