@@ -18,7 +18,9 @@ namespace {
 // Fact files stay far below this; a larger file is not ours.
 constexpr std::size_t kMaxFactFile = 64 << 20;
 
-constexpr std::string_view kFirstLine = "ombrelta-copies header facts 1";
+// Version 2 remembers the frames of a picture too: a file of version 1 is
+// not read, and its headers are read again once.
+constexpr std::string_view kFirstLine = "ombrelta-copies header facts 2";
 
 // Names may hold any byte but "/" and NUL: a backslash and a line end are
 // written as \\ and \n, so each fact stays on one line.
@@ -74,7 +76,7 @@ struct Line {
   HeaderFacts facts;
 };
 
-// "p INODE SIZE MTIME CTIME jpeg|gif WIDTH HEIGHT NAME" (c for a copy).
+// "p INODE SIZE MTIME CTIME jpeg|gif WIDTH HEIGHT FRAMES NAME" (c for a copy).
 std::optional<Line> parse(std::string_view line) {
   Line fact;
   if (line.size() < 2 || (line[0] != 'p' && line[0] != 'c') || line[1] != ' ') return std::nullopt;
@@ -92,9 +94,13 @@ std::optional<Line> parse(std::string_view line) {
     return std::nullopt;
   }
   line.remove_prefix(line.find(' ') + 1);
-  if (!number(line, fact.facts.size.width) || !number(line, fact.facts.size.height))
+  if (!number(line, fact.facts.size.width) || !number(line, fact.facts.size.height) ||
+      !number(line, fact.facts.frames)) {
     return std::nullopt;
-  if (fact.facts.size.width < 1 || fact.facts.size.height < 1) return std::nullopt;
+  }
+  if (fact.facts.size.width < 1 || fact.facts.size.height < 1 || fact.facts.frames < 1) {
+    return std::nullopt;
+  }
   auto name = unescaped(line);
   if (!name) return std::nullopt;
   fact.name = std::move(*name);
@@ -107,7 +113,8 @@ std::string line_of(char kind, const std::string& name, const FileStamp& stamp,
   for (const std::uint64_t n : {stamp.inode, stamp.size}) line += ' ' + std::to_string(n);
   for (const std::int64_t n : {stamp.mtime_ns, stamp.ctime_ns}) line += ' ' + std::to_string(n);
   line += facts.format == PictureFormat::kGif ? " gif " : " jpeg ";
-  line += std::to_string(facts.size.width) + ' ' + std::to_string(facts.size.height) + ' ';
+  line += std::to_string(facts.size.width) + ' ' + std::to_string(facts.size.height) + ' ' +
+          std::to_string(facts.frames) + ' ';
   return line + escaped(name) + '\n';
 }
 

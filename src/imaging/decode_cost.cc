@@ -106,6 +106,7 @@ DecodeShape decode_shape(const PictureClaim& claim, const HeaderFacts& facts) {
   if (!claim.known()) {
     shape.width = std::max(shape.width, side(facts.size.width));
     shape.height = std::max(shape.height, side(facts.size.height));
+    shape.frames = std::max(shape.frames, facts.frames);
     return shape;
   }
   shape.components = claim.components;

@@ -35,7 +35,7 @@ struct DecodeShape {
 
 // What the decode's memory depends on: the header's claim, or when its
 // reader stopped early (a canvas may have grown past what it saw) or found
-// no size, the larger of that and the size the library read. The library's
+// no size, the larger of that and the size and frames the library read. The library's
 // upright size tells which way the picture is stored, but of a square one.
 DecodeShape decode_shape(const PictureClaim& claim, const HeaderFacts& facts);
 

@@ -268,7 +268,8 @@ class VipsImaging final : public Imaging {
       if (!format) return {std::nullopt, "not a JPEG or GIF picture"};
       if (*format == PictureFormat::kGif) {
         const VImage header = VImage::gifload_source(source, load_options());
-        return {HeaderFacts{*format, {header.width(), header.height()}}, ""};
+        const std::uint64_t frames = header.get_typeof("n-pages") ? header.get_int("n-pages") : 1;
+        return {HeaderFacts{*format, {header.width(), header.height()}, frames}, ""};
       }
       const VImage header = VImage::jpegload_source(source, load_options());
       const Dimensions raw{header.width(), header.height()};

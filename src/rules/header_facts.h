@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,11 +10,13 @@ namespace ombrelta::copymaker {
 
 enum class PictureFormat { kJpeg, kGif };
 
-// What the header of a picture or copy tells: its format and its upright
-// dimensions (one frame of an animation).
+// What the header of a picture or copy tells: its format, its upright
+// dimensions (one frame of an animation: the canvas its frames are drawn
+// on) and its frames.
 struct HeaderFacts {
   PictureFormat format = PictureFormat::kJpeg;
   Dimensions size;
+  std::uint64_t frames = 1;
   friend bool operator==(const HeaderFacts&, const HeaderFacts&) = default;
 };
 

@@ -9,12 +9,13 @@ namespace ombrelta::copymaker {
 
 namespace {
 
-// The budget for what the image library read of a header: one frame.
+// The budget for what the image library read of a header: one frame, and
+// all its frames (those a header reader that stopped early did not count).
 std::optional<std::string> over_budget(const HeaderFacts& facts, std::uint64_t max_pixels) {
   PictureClaim claim;
   claim.width = static_cast<std::uint32_t>(facts.size.width);
   claim.height = static_cast<std::uint32_t>(facts.size.height);
-  claim.frames = 1;
+  claim.frames = facts.frames;
   return copymaker::over_budget(claim, max_pixels);
 }
 

@@ -65,6 +65,7 @@ MadeCopies SandboxImaging::make_copies(int fd, const copymaker::HeaderFacts& fac
   shape.format = facts.format;
   shape.width = static_cast<std::uint64_t>(facts.size.width);
   shape.height = static_cast<std::uint64_t>(facts.size.height);
+  shape.frames = facts.frames;
   order.limits = {allowance(decode_cost(shape, copies.sizes)), limits_.max_seconds};
   const OrderResult result = pool_.run(order);
   MadeCopies made;

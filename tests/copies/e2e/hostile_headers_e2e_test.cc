@@ -86,6 +86,20 @@ TEST_F(HostileHeaders, AGifPaddedPastTheReadersWindowIsSizedByItsCanvas) {
   }
 }
 
+// 600 frames of 2000 x 2000 (over the limit for all frames) after 65 MiB of
+// comment: the frames the header reader did not reach are counted by the
+// library's header, and the animation is refused before any decode.
+TEST_F(HostileHeaders, AnAnimationPaddedPastTheReadersWindowHasEveryFrameCounted) {
+  write_file(pics("padded.gif"), ombrelta::testing::gif_padded(65 << 20, 2000, 2000, 600));
+  const RunResult run = run_within(pics(), {"--copy", "thumbs=h16", "-j", "2"}, "4000000");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "padded.gif: 600 frames of 2000 x 2000 pixels, over the limit of 2000000000 for all "
+            "frames\n");
+  EXPECT_EQ(summary(run), "3 pictures: 2 copies made, 0 up to date, 0 passed over, 1 failed");
+  expect_photographs_copied();
+}
+
 // A JPEG whose frame header claims twice the rows its data holds: libjpeg
 // fills the rest with grey and only warns; the picture fails instead.
 TEST_F(HostileHeaders, AJpegWhoseDataEndsBeforeItsRowsFails) {

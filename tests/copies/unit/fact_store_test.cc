@@ -9,7 +9,7 @@ namespace {
 
 const FileStamp kStamp{12, 3456, 1'700'000'000'123'456'789, 1'700'000'001'000'000'000};
 const HeaderFacts kJpeg{PictureFormat::kJpeg, {2000, 1333}};
-const HeaderFacts kGif{PictureFormat::kGif, {240, 160}};
+const HeaderFacts kGif{PictureFormat::kGif, {240, 160}, 600};
 
 // What a run notes, the next run reads back, whatever bytes the names hold.
 TEST(FactStore, TheNextRunReadsBackWhatARunNoted) {
@@ -66,14 +66,18 @@ TEST(FactStore, TrustsNothingOfAStrangeFile) {
   const std::string bad[] = {
       "",
       "something else\n",
-      good.substr(0, good.size() - 1),           // no last line end
-      good + "p 1 2 3 4 png 10 10 b.jpg\n",      // unknown format
-      good + "p 1 2 3 4 jpeg 0 10 b.jpg\n",      // no size
-      good + "p 1 2 3 jpeg 10 10 b.jpg\n",       // a number missing
-      good + "x 1 2 3 4 jpeg 10 10 b.jpg\n",     // unknown kind
-      good + "p 1 2 3 4 jpeg 10 10 \n",          // no name
-      good + "p 1 2 3 4 jpeg 10 10 a\\q.jpg\n",  // unknown escape
-      "ombrelta-copies header facts 2\n" + good.substr(good.find('\n') + 1),
+      good.substr(0, good.size() - 1),             // no last line end
+      good + "p 1 2 3 4 png 10 10 1 b.jpg\n",      // unknown format
+      good + "p 1 2 3 4 jpeg 0 10 1 b.jpg\n",      // no size
+      good + "p 1 2 3 4 gif 10 10 0 b.gif\n",      // no frames
+      good + "p 1 2 3 jpeg 10 10 1 b.jpg\n",       // a number missing
+      good + "p 1 2 3 4 jpeg 10 10 b.jpg\n",       // the frames missing, as in version 1
+      good + "x 1 2 3 4 jpeg 10 10 1 b.jpg\n",     // unknown kind
+      good + "p 1 2 3 4 jpeg 10 10 1 \n",          // no name
+      good + "p 1 2 3 4 jpeg 10 10 1 a\\q.jpg\n",  // unknown escape
+      // Another version: version 1 had no frames, a later one is not this program's.
+      "ombrelta-copies header facts 1\n" + good.substr(good.find('\n') + 1),
+      "ombrelta-copies header facts 3\n" + good.substr(good.find('\n') + 1),
   };
   for (const std::string& text : bad) {
     FactStore cache(1);

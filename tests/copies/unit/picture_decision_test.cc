@@ -129,6 +129,14 @@ TEST_F(PictureDecisionTest, APictureNotToBeCopiedIsDecidedAtOnce) {
   EXPECT_TRUE(decided.orders.empty());
   EXPECT_EQ(decided.report.failures,
             (std::vector<Problem>{{"a.jpg", "60000 x 60000 pixels, over the limit of 200000000"}}));
+  // All its frames too: those a header reader that stopped early did not count.
+  known_.picture = HeaderResult{HeaderFacts{PictureFormat::kGif, {2000, 2000}, 600}, ""};
+  decided = verdict();
+  EXPECT_TRUE(decided.orders.empty());
+  EXPECT_EQ(decided.report.failures,
+            (std::vector<Problem>{{"a.jpg",
+                                   "600 frames of 2000 x 2000 pixels, over the limit of "
+                                   "2000000000 for all frames"}}));
 }
 
 // A picture that cannot be opened, or whose claim is over the budget, is

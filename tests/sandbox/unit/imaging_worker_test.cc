@@ -69,7 +69,7 @@ TEST(ImagingWorker, AModuleWhoseLibraryCannotStartIsNamed) {
 }
 
 TEST(ImagingOrders, ReadBackWhatWasWrittenAndRefuseWhatWasNot) {
-  const CopiesOrder order{HeaderFacts{PictureFormat::kGif, {640, 480}},
+  const CopiesOrder order{HeaderFacts{PictureFormat::kGif, {640, 480}, 600},
                           {{160, 120}, {16, 12}},
                           copymaker::Encoding{70, true}};
   CopiesOrder read;
