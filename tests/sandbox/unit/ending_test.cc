@@ -70,14 +70,18 @@ TEST(Wire, ReadsBackWhatWasWritten) {
 TEST(Wire, RefusesShortAndOverlongFields) {
   std::uint64_t number = 0;
   std::string text;
-  WireReader seven(std::string(7, '\0'));
+  const std::string seven_bytes(7, '\0');
+  WireReader seven(seven_bytes);
   EXPECT_FALSE(seven.number(number));
-  WireReader overlong(WireWriter().number(5).bytes() + "abcd");
+  const std::string five_promised = WireWriter().number(5).bytes() + "abcd";
+  WireReader overlong(five_promised);
   EXPECT_FALSE(overlong.text(text));
   EXPECT_FALSE(overlong.number(number));  // and nothing after a failure
-  WireReader huge(WireWriter().number(~0ull).bytes());
+  const std::string all_promised = WireWriter().number(~0ull).bytes();
+  WireReader huge(all_promised);
   EXPECT_FALSE(huge.text(text));
-  WireReader left(WireWriter().number(1).number(2).bytes());
+  const std::string two = WireWriter().number(1).number(2).bytes();
+  WireReader left(two);
   ASSERT_TRUE(left.number(number));
   EXPECT_FALSE(left.done());
 }
