@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <mutex>
 #include <stop_token>
+#include <string>
 
 #include "companion/memory.h"
+#include "companion/result.h"
 
 namespace ombrelta::copymaker {
 
@@ -31,12 +33,11 @@ class DecodeMemory {
 
   std::uint64_t budget() const { return budget_; }
 
-  enum class Admission { kAdmitted, kTooLarge, kStopped };
-
   // Waits until `bytes` fit beside the decodes admitted and not yet
-  // released, then counts them: kAdmitted. kTooLarge at once when `bytes`
-  // alone are more than the budget; kStopped when the run is stopped first.
-  Admission admit(std::uint64_t bytes);
+  // released, then counts them: done. Failed at once when `bytes` alone are
+  // more than the budget ("need 1.0 GB to decode, more than the 809 MB
+  // this run may use"); stopped when the run is stopped first.
+  companion::Result<> admit(std::uint64_t bytes);
 
   // Gives back what an admitted decode took.
   void release(std::uint64_t bytes);
@@ -64,5 +65,8 @@ class AdmittedDecode {
   DecodeMemory& memory_;
   std::uint64_t bytes_;
 };
+
+// Bytes as said to people: "784 MB", "3.2 GB".
+std::string bytes_text(std::uint64_t bytes);
 
 }  // namespace ombrelta::copymaker

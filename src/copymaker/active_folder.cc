@@ -1,3 +1,4 @@
+// A picture folder while its pictures are worked on.
 #include "copymaker/active_folder.h"
 
 #include <fcntl.h>
@@ -6,32 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <utility>
 
+#include "copymaker/folder_lock.h"
+
 namespace ombrelta::copymaker {
-
-namespace {
-
-// File systems that keep no locks: a run there goes on without one, as the
-// index program does. Its files are still replaced whole, only no second
-// run waits for it.
-bool no_locks_here(int error) {
-  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
-         error == EINVAL;
-}
-
-// 0 once the folder's lock is taken, else why not (EWOULDBLOCK: another run
-// holds it).
-int try_lock(int dir) {
-  for (;;) {
-    if (flock(dir, LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
-}
-
-}  // namespace
 
 ActiveFolder::ActiveFolder(const FolderPlan& plan, const CopySettings& settings, std::size_t index)
     : plan_(plan),
@@ -44,10 +24,18 @@ ActiveFolder::ActiveFolder(const FolderPlan& plan, const CopySettings& settings,
   }
 }
 
-bool ActiveFolder::open(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait) {
+companion::Result<> ActiveFolder::open(std::stop_token stop, const std::function<void()>& on_wait) {
   dir_ = open_requested(plan_.request, problem_);
-  if (!dir_) return true;
-  if (!settings_.dry_run && !lock(unfinished, on_wait)) return false;
+  if (!dir_) return companion::Failed{problem_};
+  if (!settings_.dry_run) {
+    companion::Result<bool> locked = take_folder_lock(dir_.get(), std::move(stop), on_wait);
+    if (locked.stopped()) return companion::Stopped{};
+    if (locked.failed()) {
+      problem_ = "cannot be locked: " + locked.reason();
+      return companion::Failed{problem_};
+    }
+    locked_ = locked.value();
+  }
   for (std::size_t i = 0; i < copy_folders_.size(); ++i) {
     if (!plan_.copy_folders[i].problem.empty()) continue;
     const companion::UniqueFd& fd = copy_folders_[i]->fd =
@@ -57,25 +45,7 @@ bool ActiveFolder::open(const UnfinishedFiles& unfinished, const std::function<v
     fact_files_[i] = read_fact_file(fd.get());
     facts_.read(i, fact_files_[i]);
   }
-  return true;
-}
-
-bool ActiveFolder::lock(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait) {
-  int error = try_lock(dir_.get());
-  if (error == EWOULDBLOCK) {
-    // Polled, so that a stop ends the wait.
-    on_wait();
-    while ((error = try_lock(dir_.get())) == EWOULDBLOCK) {
-      if (unfinished.stopped()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  if (error == 0) {
-    locked_ = true;
-  } else if (!no_locks_here(error)) {
-    problem_ = "cannot be locked: " + companion::error_text(error);
-  }
-  return true;
+  return companion::done();
 }
 
 int ActiveFolder::copy_dir(std::size_t i) const {
@@ -115,14 +85,13 @@ void ActiveFolder::write_fact_file(std::size_t i, UnfinishedFiles& unfinished) {
   if (dir < 0 || text == fact_files_[i]) return;
   // Only remembered facts: when it cannot be written, the next run reads
   // the headers again.
-  std::string name;
-  const companion::UniqueFd fd = unfinished.create(dir, name);
-  if (!fd) return;
-  if (!companion::write_all(fd.get(), text)) {
-    unfinished.abandon(dir, name);
+  companion::Result<UnfinishedFiles::File> file = unfinished.create(dir);
+  if (!file.done()) return;
+  if (!companion::write_all(file.value().fd.get(), text)) {
+    unfinished.abandon(dir, file.value().name);
     return;
   }
-  unfinished.finish(dir, name, kFactFileName);
+  unfinished.finish(dir, file.value().name, kFactFileName);
 }
 
 void ActiveFolder::close(UnfinishedFiles& unfinished) {

@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "companion/files.h"
+#include "companion/result.h"
 #include "copymaker/fact_store.h"
 #include "copymaker/plan.h"
 #include "copymaker/unfinished_files.h"
@@ -25,10 +27,12 @@ class ActiveFolder {
  public:
   ActiveFolder(const FolderPlan& plan, const CopySettings& settings, std::size_t index);
 
-  // Opens the folder. Outside a dry run it waits for the folder's lock,
-  // calling `on_wait` once when another run holds it; false when the stop
-  // came first. On a file system that keeps no locks it goes on without.
-  bool open(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait);
+  // Opens the folder. Outside a dry run it takes the folder's lock,
+  // calling `on_wait` once and waiting while another run holds it; stopped
+  // when `stop` came first. On a file system that keeps no locks it goes on
+  // without. A folder that cannot be opened or locked fails with the
+  // problem() its pictures then fail with.
+  companion::Result<> open(std::stop_token stop, const std::function<void()>& on_wait);
   // Writes the fact files that changed and gives up the lock.
   void close(UnfinishedFiles& unfinished);
 
@@ -57,7 +61,6 @@ class ActiveFolder {
     bool made = false;       // by this run
     bool landed = false;     // a copy was put in place there
   };
-  bool lock(const UnfinishedFiles& unfinished, const std::function<void()>& on_wait);
   void write_fact_file(std::size_t i, UnfinishedFiles& unfinished);
 
   const FolderPlan& plan_;

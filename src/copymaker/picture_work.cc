@@ -149,12 +149,12 @@ class CopyMaking {
     // The decode waits until its memory fits beside the running ones.
     const DecodeShape shape = decode_shape(files.claim(), facts);
     const std::uint64_t need = imaging->decode_cost(shape, sizes);
-    switch (memory_.admit(need)) {
-      case DecodeMemory::Admission::kAdmitted: break;
-      case DecodeMemory::Admission::kTooLarge:
-        effects.failure = too_large_to_decode(shape, need, memory_.budget());
-        return effects;
-      case DecodeMemory::Admission::kStopped: return effects;
+    const companion::Result<> admission = memory_.admit(need);
+    if (admission.stopped()) return effects;
+    if (admission.failed()) {
+      effects.failure = std::to_string(shape.width) + " x " + std::to_string(shape.height) +
+                        " pixels " + admission.reason();
+      return effects;
     }
     const AdmittedDecode admitted(memory_, need);
     std::vector<Unfinished> files_of(orders.size());
@@ -201,10 +201,13 @@ class CopyMaking {
       file.failure = Problem{settings_.sizes[order.size_index].folder, why, true};
       return true;
     }
-    file.fd = unfinished_.create(file.dir, file.name);
-    if (!file.fd) {
-      if (errno == ECANCELED) return false;
-      file.failure = Problem{order.path, "cannot be written: " + companion::error_text(errno)};
+    companion::Result<UnfinishedFiles::File> created = unfinished_.create(file.dir);
+    if (created.stopped()) return false;
+    if (created.failed()) {
+      file.failure = Problem{order.path, "cannot be written: " + created.reason()};
+    } else {
+      file.fd = std::move(created.value().fd);
+      file.name = std::move(created.value().name);
     }
     return true;
   }
@@ -225,10 +228,9 @@ class CopyMaking {
       unfinished_.abandon(file.dir, file.name);
       return failed(std::move(unkept));
     }
-    if (!unfinished_.finish(file.dir, file.name, order.name)) {
-      if (errno == ECANCELED) return std::nullopt;
-      return failed("cannot be renamed into place: " + companion::error_text(errno));
-    }
+    const companion::Result<> finished = unfinished_.finish(file.dir, file.name, order.name);
+    if (finished.stopped()) return std::nullopt;
+    if (finished.failed()) return failed("cannot be renamed into place: " + finished.reason());
     const FileStamp stamp = stamp_of(file.fd.get());
     folder_.facts().note_made(order.size_index, order.name, stamp, {format, order.size});
     folder_.copy_landed(order.size_index);

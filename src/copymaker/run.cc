@@ -80,11 +80,13 @@ void Run::execute(const std::vector<const FolderPlan*>& plans) {
       continue;
     }
     auto folder = std::make_unique<ActiveFolder>(plan, settings_, f);
-    const bool opened = folder->open(unfinished_, [&] {
+    const companion::Result<> opened = folder->open(stop_, [&] {
       const std::lock_guard lock(listener_mutex_);
       listener_.waiting(f);
     });
-    if (!opened) break;
+    // A folder that cannot be opened or locked is gone through all the
+    // same: each of its pictures fails with the reason.
+    if (opened.stopped()) break;
     ActiveFolder* active = folder.get();
     {
       const std::lock_guard lock(queue_mutex_);

@@ -32,37 +32,32 @@ bool is_unfinished_name(std::string_view name) {
 UnfinishedFiles::UnfinishedFiles(std::stop_token stop)
     : stop_(std::move(stop)), on_stop_(stop_, [this] { remove_all(); }) {}
 
-companion::UniqueFd UnfinishedFiles::create(int dir, std::string& name) {
+companion::Result<UnfinishedFiles::File> UnfinishedFiles::create(int dir) {
   const std::lock_guard lock(mutex_);
-  if (stopped()) {
-    errno = ECANCELED;
-    return companion::UniqueFd();
-  }
+  if (stopped()) return companion::Stopped{};
   for (int attempt = 0; attempt < 16; ++attempt) {
-    name = name_of(random_());
-    companion::UniqueFd fd(
-        openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd) {
-      open_.push_back(Open{dir, name});
-      return fd;
+    File file{companion::UniqueFd(), name_of(random_())};
+    file.fd = companion::UniqueFd(
+        openat(dir, file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.fd) {
+      open_.push_back(Open{dir, file.name});
+      return file;
     }
-    if (errno != EEXIST) return fd;
+    if (errno != EEXIST) break;
   }
-  return companion::UniqueFd();
+  return companion::Failed{companion::error_text(errno)};
 }
 
-bool UnfinishedFiles::finish(int dir, const std::string& name, std::string_view final_name) {
+companion::Result<> UnfinishedFiles::finish(int dir, const std::string& name,
+                                            std::string_view final_name) {
   const std::lock_guard lock(mutex_);
-  if (stopped()) {
-    errno = ECANCELED;
-    return false;
-  }
+  if (stopped()) return companion::Stopped{};
   const bool renamed = renameat(dir, name.c_str(), dir, std::string(final_name).c_str()) == 0;
   const int error = errno;
   if (!renamed) unlinkat(dir, name.c_str(), 0);
   forget(dir, name);
-  errno = error;
-  return renamed;
+  if (!renamed) return companion::Failed{companion::error_text(error)};
+  return companion::done();
 }
 
 void UnfinishedFiles::abandon(int dir, const std::string& name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "companion/files.h"
+#include "companion/result.h"
 
 namespace ombrelta::copymaker {
 
@@ -26,14 +27,21 @@ class UnfinishedFiles {
  public:
   explicit UnfinishedFiles(std::stop_token stop = {});
 
-  // A new empty file in the folder `dir`, its name in `name`; an empty
-  // descriptor (errno set, ECANCELED after a stop) when it cannot be made.
-  // `dir` stays open until the file is finished or abandoned.
-  companion::UniqueFd create(int dir, std::string& name);
+  // A file being written, open for writing, and its temporary name.
+  struct File {
+    companion::UniqueFd fd;
+    std::string name;
+  };
+
+  // A new empty file in the folder `dir`; failed with the system's reason
+  // when it cannot be made, stopped after the stop. `dir` stays open until
+  // the file is finished or abandoned.
+  companion::Result<File> create(int dir);
   // Gives the complete file `name` the name `final_name`, replacing what had
-  // that name (a link is replaced, never written through); false (errno
-  // set, ECANCELED after a stop) when it cannot.
-  bool finish(int dir, const std::string& name, std::string_view final_name);
+  // that name (a link is replaced, never written through); failed with the
+  // system's reason when it cannot be, stopped after the stop (the file is
+  // then gone).
+  companion::Result<> finish(int dir, const std::string& name, std::string_view final_name);
   // Removes a file that will not be finished.
   void abandon(int dir, const std::string& name);
 

@@ -162,18 +162,4 @@ std::uint64_t decode_cost(const DecodeShape& shape, const std::vector<Dimensions
   return shape.format == PictureFormat::kGif ? gif_cost(shape, sizes) : jpeg_cost(shape, sizes);
 }
 
-std::string bytes_text(std::uint64_t bytes) {
-  constexpr std::uint64_t kMb = 1'000'000;
-  constexpr std::uint64_t kGb = 1'000'000'000;
-  if (bytes < kGb) return std::to_string((bytes + kMb / 2) / kMb) + " MB";
-  const std::uint64_t tenths = (bytes + kGb / 20) / (kGb / 10);
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
-}
-
-std::string too_large_to_decode(const DecodeShape& shape, std::uint64_t need,
-                                std::uint64_t budget) {
-  return std::to_string(shape.width) + " x " + std::to_string(shape.height) + " pixels need " +
-         bytes_text(need) + " to decode, more than the " + bytes_text(budget) + " this run may use";
-}
-
 }  // namespace ombrelta::copymaker

@@ -79,11 +79,4 @@ std::uint64_t decode_cost(const DecodeShape& shape, const std::vector<Dimensions
 // load must keep. Not known which way: the longest side of any, both ways.
 Dimensions needed_as_stored(const std::vector<Dimensions>& sizes, std::optional<bool> turned);
 
-// Bytes as said to people: "784 MB", "3.2 GB".
-std::string bytes_text(std::uint64_t bytes);
-
-// Why a picture is not decoded: "14000 x 14000 pixels need 860 MB to
-// decode, more than the 3.2 GB this run may use".
-std::string too_large_to_decode(const DecodeShape& shape, std::uint64_t need, std::uint64_t budget);
-
 }  // namespace ombrelta::copymaker

@@ -11,18 +11,18 @@
 
 #include "platform/errno_map_posix.h"
 #include "platform/file_error.h"
+#include "platform/no_locks_posix.h"
 #include "platform/posix_platform_posix.h"
 #include "platform/unfinished_name.h"
 
 namespace ombrelta {
 
-namespace {
-
-// File systems that keep no locks; a run there goes on without one. Its
-// pages are still replaced whole, only no second run waits for it.
-bool no_locks_here(int err) {
-  return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EINVAL;
+bool no_locks_here(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+         error == EINVAL;
 }
+
+namespace {
 
 // Nothing is said when there was no wait.
 void say_waiting() {

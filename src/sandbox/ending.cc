@@ -1,8 +1,8 @@
 // The reasons a worker gives, or its parent gives for it, when an order fails.
 #include "sandbox/ending.h"
 
+#include "budget/decode_memory.h"
 #include "companion/signal_name.h"
-#include "imaging/decode_cost.h"
 
 namespace ombrelta::sandbox {
 

@@ -13,7 +13,12 @@
 namespace ombrelta::copymaker {
 namespace {
 
-using Admission = DecodeMemory::Admission;
+// What became of an admission, to compare.
+enum class Admission { kDone, kFailed, kStopped };
+Admission admission_of(const companion::Result<>& result) {
+  if (result.done()) return Admission::kDone;
+  return result.failed() ? Admission::kFailed : Admission::kStopped;
+}
 constexpr std::uint64_t kMiB = 1 << 20;
 
 TEST(DecodeBudget, TheLeastLimitLessWhatTheProgramNeeds) {
@@ -168,9 +173,11 @@ TEST(DecodeCost, TheLargestShrinkThatKeepsEveryCopy) {
   }
 }
 
-TEST(DecodeCost, TheReasonSaysWhatItNeedsAndWhatThereIs) {
-  EXPECT_EQ(too_large_to_decode(gif(14000, 14000, 1), 784'000'000, 3'223'584'768),
-            "14000 x 14000 pixels need 784 MB to decode, more than the 3.2 GB this run may use");
+TEST(DecodeMemory, TheReasonSaysWhatItNeedsAndWhatThereIs) {
+  DecodeMemory memory(3'223'584'768, std::stop_token());
+  const companion::Result<> refused = memory.admit(3'920'000'000);
+  ASSERT_TRUE(refused.failed());
+  EXPECT_EQ(refused.reason(), "need 3.9 GB to decode, more than the 3.2 GB this run may use");
   EXPECT_EQ(bytes_text(0), "0 MB");
   EXPECT_EQ(bytes_text(758'500'000), "759 MB");
   EXPECT_EQ(bytes_text(1'950'000'000), "2.0 GB");
@@ -188,22 +195,22 @@ TEST(DecodeMemory, AdmitsWaitsRefusesAndStops) {
     std::uint64_t in_use;  // after
   };
   const Case cases[] = {
-      {"fits beside", 40, 60, Then::kNothing, Admission::kAdmitted, 100},
-      {"waits for a release", 50, 60, Then::kRelease, Admission::kAdmitted, 60},
-      {"refused alone", 0, 101, Then::kNothing, Admission::kTooLarge, 0},
-      {"refused at once beside others", 50, 101, Then::kNothing, Admission::kTooLarge, 50},
+      {"fits beside", 40, 60, Then::kNothing, Admission::kDone, 100},
+      {"waits for a release", 50, 60, Then::kRelease, Admission::kDone, 60},
+      {"refused alone", 0, 101, Then::kNothing, Admission::kFailed, 0},
+      {"refused at once beside others", 50, 101, Then::kNothing, Admission::kFailed, 50},
       {"stopped while waiting", 50, 60, Then::kStop, Admission::kStopped, 50},
   };
   for (const Case& c : cases) {
     std::stop_source stop;
     DecodeMemory memory(100, stop.get_token());
     if (c.held > 0) {
-      ASSERT_EQ(memory.admit(c.held), Admission::kAdmitted) << c.what;
+      ASSERT_TRUE(memory.admit(c.held).done()) << c.what;
     }
     std::atomic<bool> answered{false};
     Admission admission{};
     std::thread asking([&] {
-      admission = memory.admit(c.asked);
+      admission = admission_of(memory.admit(c.asked));
       answered = true;
     });
     if (c.then != Then::kNothing) {
@@ -220,7 +227,7 @@ TEST(DecodeMemory, AdmitsWaitsRefusesAndStops) {
 
 TEST(DecodeMemory, AnAdmittedDecodeGivesItsBytesBack) {
   DecodeMemory memory(100, std::stop_token());
-  ASSERT_EQ(memory.admit(70), Admission::kAdmitted);
+  ASSERT_TRUE(memory.admit(70).done());
   {
     const AdmittedDecode admitted(memory, 70);
     EXPECT_EQ(memory.in_use(), 70u);

@@ -28,8 +28,9 @@ TEST(UnfinishedFiles, NamesNoListingOfTheIndexProgramPicksUp) {
   const companion::UniqueFd dir = companion::open_folder(tmp.path());
   UnfinishedFiles files;
   for (int i = 0; i < 200; ++i) {
-    std::string name;
-    ASSERT_TRUE(files.create(dir.get(), name));
+    companion::Result<UnfinishedFiles::File> file = files.create(dir.get());
+    ASSERT_TRUE(file.done());
+    const std::string name = file.value().name;
     EXPECT_TRUE(is_unfinished_name(name)) << name;
     for (const char* type : {".htm", ".jp", ".gif", ".doc", ".txt", ".mp", ".xls", ".pp", ".pas",
                              ".exe", ".swf", ".wmv"}) {
@@ -55,10 +56,10 @@ TEST(UnfinishedFiles, FinishingReplacesTheNameNeverWritingThroughALink) {
   const companion::UniqueFd dir = companion::open_folder(tmp.path());
   UnfinishedFiles files;
   for (const char* final_name : {"old.jpg", "link.jpg", "new.jpg"}) {
-    std::string name;
-    const companion::UniqueFd fd = files.create(dir.get(), name);
-    ASSERT_EQ(write(fd.get(), "copy", 4), 4);
-    ASSERT_TRUE(files.finish(dir.get(), name, final_name));
+    companion::Result<UnfinishedFiles::File> file = files.create(dir.get());
+    ASSERT_TRUE(file.done());
+    ASSERT_EQ(write(file.value().fd.get(), "copy", 4), 4);
+    ASSERT_TRUE(files.finish(dir.get(), file.value().name, final_name).done());
     EXPECT_EQ(read_file(tmp / final_name), "copy");
   }
   struct stat st {};
@@ -79,22 +80,19 @@ TEST(UnfinishedFiles, AStopRemovesThemAndLetsNoneStartOrFinish) {
                             b = companion::open_folder(tmp / "b");
   std::stop_source stop;
   UnfinishedFiles files(stop.get_token());
-  std::string first, second, third;
-  const companion::UniqueFd f1 = files.create(a.get(), first), f2 = files.create(b.get(), second),
-                            f3 = files.create(b.get(), third);
-  files.abandon(b.get(), third);
+  companion::Result<UnfinishedFiles::File> first = files.create(a.get()),
+                                           second = files.create(b.get()),
+                                           third = files.create(b.get());
+  ASSERT_TRUE(first.done() && second.done() && third.done());
+  files.abandon(b.get(), third.value().name);
   EXPECT_EQ(names_in(a.get()).size() + names_in(b.get()).size(), 2u);
   stop.request_stop();
   EXPECT_TRUE(files.stopped());
   EXPECT_TRUE(names_in(a.get()).empty());
   EXPECT_TRUE(names_in(b.get()).empty());
 
-  errno = 0;
-  EXPECT_FALSE(files.finish(a.get(), first, "a.jpg"));
-  EXPECT_EQ(errno, ECANCELED);
-  std::string fourth;
-  EXPECT_FALSE(files.create(a.get(), fourth));
-  EXPECT_EQ(errno, ECANCELED);
+  EXPECT_TRUE(files.finish(a.get(), first.value().name, "a.jpg").stopped());
+  EXPECT_TRUE(files.create(a.get()).stopped());
   EXPECT_TRUE(names_in(a.get()).empty());
 }
 
