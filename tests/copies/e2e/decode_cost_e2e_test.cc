@@ -4,6 +4,7 @@
 // and read the same header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -44,18 +45,21 @@ TEST(DecodeCost, WithinAQuarterOfWhatTheDecodeTakes) {
     std::vector<std::string> sizes;  // the copies of the default sizes
   };
   const Case cases[] = {
-      {"a photograph", dir / "photo.jpg", {"1600x1200", "213x160"}},
+      {"a photograph", dir / "photo.jpg", {"1600x1067", "240x160"}},
       {"a large GIF", dir / "large.gif", {"1200x1200", "160x160"}},
       {"an animation", dir / "animation.gif", {"160x160"}},
   };
-  make_jpeg(cases[0].picture, 4000, 3000);
+  make_jpeg(cases[0].picture, 6000, 4000);
   ombrelta::testing::write_file(cases[1].picture, ombrelta::testing::gif_claiming(6000, 6000, 1));
   std::vector<Rgb> frames;
   for (int i = 0; i < 40; ++i) frames.push_back(Rgb{6 * i, 255 - 6 * i, 128});
   make_animation(cases[2].picture, 500, 500, frames, std::vector<int>(frames.size(), 100));
   for (const Case& c : cases) {
     const Peak started = peak_of(c.picture, {});
-    const Peak decoded = peak_of(c.picture, c.sizes);
+    // The peak of a decode varies by a few megabytes from one to the next
+    // (when the library's threads free what they hold): the larger of two.
+    Peak decoded = peak_of(c.picture, c.sizes);
+    decoded.resident = std::max(decoded.resident, peak_of(c.picture, c.sizes).resident);
     const double taken = static_cast<double>(decoded.resident - started.resident);
     const double cost = static_cast<double>(decoded.cost);
     std::printf("%s: %.1f MB taken, %.1f MB said\n", c.what, taken / 1e6, cost / 1e6);
