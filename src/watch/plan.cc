@@ -10,15 +10,11 @@ namespace ombrelta::watch {
 
 namespace {
 
-// Changes held per folder while an update writes there; beyond them only
-// their parts are kept, and count as changed.
-constexpr std::size_t kHeldNames = 16;
-
-bool wrote(FolderId folder, std::string_view name, FolderId writer, const UpdateOutcome& outcome) {
-  if (folder == writer && outcome.indexed && is_index_page_name(name)) return true;
-  return std::any_of(outcome.written.begin(), outcome.written.end(),
-                     [&](const auto& w) { return w.first == folder && w.second == name; });
-}
+// Names held while updates write: per folder, and in all. An update of a
+// large gallery writes a copy of each of its pictures into each copy
+// folder; beyond these only the parts of the changes are kept, and count.
+constexpr std::size_t kHeldNamesPerFolder = 4096;
+constexpr std::size_t kHeldNamesInAll = 65536;
 
 }  // namespace
 
@@ -47,6 +43,12 @@ bool Plan::pending(FolderId f) const {
 }
 
 bool Plan::is_gallery(FolderId f) const { return gallery_of(f).has_value(); }
+
+std::size_t Plan::galleries() const {
+  std::size_t count = 0;
+  for (FolderId f = 0; f < folders_.size(); ++f) count += is_gallery(f) ? 1 : 0;
+  return count;
+}
 
 Time Plan::settled(const Folder& f, Time now) const {
   const Time last = f.last_change.value_or(now);
@@ -151,6 +153,7 @@ void Plan::drop(FolderId top) {
     disarm(f);
     if (folder.wanted) ready_.erase({folder.wanted_since, f});
     if (folder.watching != Watching::kWatched) --unwatched_;
+    held_count_ -= folder.held.size();
     const bool running = folder.running;
     folder = Folder{};
     if (running) {
@@ -170,18 +173,36 @@ void Plan::changed(FolderId f, std::string_view name, bool is_folder, Time now) 
   if (is_folder) folder.rescan = true;
   if (being_written(f)) {
     // Its own writes, most likely: known when the update ends.
-    if (folder.held.size() < kHeldNames) {
-      folder.held.push_back({std::string(name), part, now});
-    } else {
-      folder.held_overflow |= part;
-      if (!folder.overflow_first) folder.overflow_first = now;
-      folder.overflow_last = now;
-    }
+    hold(folder, name, part, now);
     return;
   }
   folder.look = true;
   folder.touched |= part;
   note_change(f, now);
+}
+
+void Plan::hold(Folder& folder, std::string_view name, Parts part, Time now) {
+  const auto note = [&](Held& held) {
+    held.part |= part;
+    held.last = now;
+  };
+  if (part == kPages && is_index_page_name(name)) {
+    if (!folder.held_pages) folder.held_pages = Held{0, now, now};
+    note(*folder.held_pages);
+    return;
+  }
+  if (const auto it = folder.held.find(std::string(name)); it != folder.held.end()) {
+    note(it->second);
+    return;
+  }
+  if (folder.held.size() < kHeldNamesPerFolder && held_count_ < kHeldNamesInAll) {
+    folder.held.emplace(std::string(name), Held{part, now, now});
+    ++held_count_;
+    return;
+  }
+  folder.held_overflow |= part;
+  if (!folder.overflow_first) folder.overflow_first = now;
+  folder.overflow_last = now;
 }
 
 void Plan::gone(FolderId f, Time now) {
@@ -236,26 +257,47 @@ void Plan::rescanned(FolderId f, Time now) {
 
 void Plan::walked_all(Time) {
   walking_ = false;
+  if (!started_ && settings_.first_pass) {
+    // The pass reads and writes every gallery, as an update would.
+    pass_running_ = true;
+    pass_ordered_ = true;
+    for (FolderId g = 0; g < folders_.size(); ++g) {
+      if (!gallery_of(g) || folders_[g].retiring) continue;
+      folders_[g].running = true;
+      folders_[g].in_pass = true;
+      ++running_;
+    }
+  }
   started_ = true;
 }
 
 // Changes held while the update of `writer` wrote in the folder: those of
 // names it wrote are its own; the others count once no update writes
 // there any more.
-void Plan::release_held(FolderId f, FolderId writer, const UpdateOutcome& outcome, Time now) {
+void Plan::release_held(FolderId f, FolderId writer, const WrittenNames& written, bool indexed,
+                        Time now) {
   if (!live(f)) return;
   Folder& folder = folders_[f];
-  std::erase_if(folder.held, [&](const Held& h) { return wrote(f, h.name, writer, outcome); });
+  if (const auto it = written.find(f); it != written.end()) {
+    held_count_ -= std::erase_if(folder.held, [&](const auto& held) {
+      return it->second.contains(std::string_view(held.first));
+    });
+  }
+  if (f == writer && indexed) folder.held_pages.reset();
   if (being_written(f)) return;
   Parts parts = folder.held_overflow;
   std::optional<Time> first = folder.overflow_first;
   std::optional<Time> last = folder.overflow_last;
-  for (const Held& h : folder.held) {
+  const auto count = [&](const Held& h) {
     parts |= h.part;
-    if (!first || h.when < *first) first = h.when;
-    if (!last || h.when > *last) last = h.when;
-  }
+    if (!first || h.first < *first) first = h.first;
+    if (!last || h.last > *last) last = h.last;
+  };
+  for (const auto& held : folder.held) count(held.second);
+  if (folder.held_pages) count(*folder.held_pages);
+  held_count_ -= folder.held.size();
   folder.held.clear();
+  folder.held_pages.reset();
   folder.held_overflow = 0;
   folder.overflow_first.reset();
   folder.overflow_last.reset();
@@ -273,6 +315,7 @@ void Plan::updated(FolderId g, const UpdateOutcome& outcome, Time now) {
   if (g >= folders_.size() || !folders_[g].running) return;
   Folder& gallery = folders_[g];
   gallery.running = false;
+  gallery.in_pass = false;
   --running_;
   if (gallery.retiring) {
     gallery.retiring = false;
@@ -282,12 +325,22 @@ void Plan::updated(FolderId g, const UpdateOutcome& outcome, Time now) {
   for (const auto& [f, state] : outcome.states) {
     if (live(f)) folders_[f].seen = state;
   }
-  release_held(g, g, outcome, now);
+  WrittenNames written;
+  for (const auto& [folder, name] : outcome.written) written[folder].insert(name);
+  release_held(g, g, written, outcome.indexed, now);
   const std::vector<FolderId> children = gallery.children;
-  for (const FolderId child : children) release_held(child, g, outcome, now);
+  for (const FolderId child : children) release_held(child, g, written, outcome.indexed, now);
   if (outcome.page_changed) {
     want(gallery.parent, now);
     for (const FolderId child : children) want(child, now);
+  }
+}
+
+void Plan::pass_ended(Time now) {
+  if (!pass_running_) return;
+  pass_running_ = false;
+  for (FolderId g = 0; g < folders_.size(); ++g) {
+    if (folders_[g].running && folders_[g].in_pass) updated(g, UpdateOutcome{}, now);
   }
 }
 
@@ -299,7 +352,7 @@ bool Plan::can_start(FolderId g) const {
 }
 
 bool Plan::startable() const {
-  if (running_ >= settings_.jobs) return false;
+  if (running_ >= settings_.jobs || pass_running_) return false;
   return std::any_of(ready_.begin(), ready_.end(),
                      [&](const auto& r) { return can_start(r.second); });
 }
@@ -326,6 +379,10 @@ std::vector<Order> Plan::orders(Time now) {
   notices_.clear();
   for (const FolderId f : forget_) out.push_back({Order::Kind::kForget, f});
   forget_.clear();
+  if (pass_ordered_) {
+    pass_ordered_ = false;
+    out.push_back({Order::Kind::kPass, 0});
+  }
   if (walk_wanted_ && !walking_) {
     walk_wanted_ = false;
     walking_ = true;
@@ -363,7 +420,8 @@ std::vector<Order> Plan::orders(Time now) {
       }
     }
   }
-  for (auto it = ready_.begin(); it != ready_.end() && running_ < settings_.jobs;) {
+  for (auto it = ready_.begin();
+       it != ready_.end() && running_ < settings_.jobs && !pass_running_;) {
     const FolderId g = it->second;
     if (!can_start(g)) {
       ++it;
@@ -376,7 +434,8 @@ std::vector<Order> Plan::orders(Time now) {
 }
 
 std::optional<Time> Plan::next_deadline() const {
-  if (!notices_.empty() || !forget_.empty() || (walk_wanted_ && !walking_) || startable()) {
+  if (!notices_.empty() || !forget_.empty() || pass_ordered_ || (walk_wanted_ && !walking_) ||
+      startable()) {
     return Time::min();
   }
   std::optional<Time> next;

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,11 @@ struct PlanSettings {
   Duration longest_wait = std::chrono::seconds(60);
   // Updates at once.
   std::size_t jobs = 1;
+  // After the first whole walk, the whole tree's pass runs (ordered as
+  // kPass): every gallery found is taken as being updated by it until the
+  // pass says it is done with that gallery, and no other update starts
+  // before the pass ends.
+  bool first_pass = false;
 };
 
 // How the changes of a folder are seen.
@@ -71,6 +78,7 @@ struct Order {
     kForget,        // the folder's number may be given again
     kSayUnwatched,  // once: the folder could get no watch (the system's limit, mostly)
     kSayRemote,     // once: the folder is on a file system that hides remote writes
+    kPass,          // once, after the first walk: the whole tree's pass
   };
   Kind kind;
   FolderId folder = 0;
@@ -97,7 +105,9 @@ struct Order {
 // seen while an update writes in the folder is held until it ends, then
 // counts only when the update did not write that name.
 //
-// Bounded: one entry at most per folder, whatever the number of events.
+// Bounded: one entry at most per folder, whatever the number of events;
+// while updates write, each name changed is held once, up to a limit per
+// folder and in all, beyond which the parts of the changes count as changed.
 class Plan {
  public:
   Plan(const PlanSettings& settings, Time now);
@@ -119,7 +129,11 @@ class Plan {
   void checked(FolderId folder, const std::optional<FolderState>& state, Time now);
   void rescanned(FolderId folder, Time now);
   void walked_all(Time now);
+  // An update ended; also the pass, for each gallery it is done with.
   void updated(FolderId gallery, const UpdateOutcome& outcome, Time now);
+  // The pass ended: the galleries it did not report are released as by an
+  // update that wrote nothing, so that every change they saw counts.
+  void pass_ended(Time now);
 
   // The orders due at `now`, in order.
   std::vector<Order> orders(Time now);
@@ -133,12 +147,17 @@ class Plan {
   std::size_t entries() const { return timeline_.size() + ready_.size(); }
   bool pending(FolderId folder) const;
   bool is_gallery(FolderId folder) const;
+  std::size_t galleries() const;
+  bool pass_running() const { return pass_running_; }
+  // Names held while updates write, in all folders.
+  std::size_t held_names() const { return held_count_; }
 
  private:
+  // Changes of one name, or of the index pages, while an update writes.
   struct Held {
-    std::string name;
-    Parts part;
-    Time when;
+    Parts part = 0;
+    Time first;
+    Time last;
   };
   struct Folder {
     bool live = false;
@@ -160,8 +179,10 @@ class Plan {
     bool rescanning = false;
     bool rescan_with_look = false;  // the look under way came with a rescan
 
-    // Changes seen while an update writes here, until it ends.
-    std::vector<Held> held;
+    // Changes seen while an update writes here, until it ends: by name,
+    // and the index pages apart (written whenever the gallery is indexed).
+    std::unordered_map<std::string, Held> held;
+    std::optional<Held> held_pages;
     Parts held_overflow = 0;  // parts of the changes that did not fit
     std::optional<Time> overflow_first;
     std::optional<Time> overflow_last;
@@ -170,6 +191,7 @@ class Plan {
     bool wanted = false;
     Time wanted_since{};
     bool running = false;
+    bool in_pass = false;  // running: the pass works on it
   };
 
   bool live(FolderId f) const { return f < folders_.size() && folders_[f].live; }
@@ -182,7 +204,10 @@ class Plan {
   void disarm(FolderId f);
   void want(std::optional<FolderId> gallery, Time now);
   void concern(FolderId f, Parts parts, Time now);
-  void release_held(FolderId f, FolderId writer, const UpdateOutcome& outcome, Time now);
+  void hold(Folder& folder, std::string_view name, Parts part, Time now);
+  using WrittenNames = std::unordered_map<FolderId, std::unordered_set<std::string_view>>;
+  void release_held(FolderId f, FolderId writer, const WrittenNames& written, bool indexed,
+                    Time now);
   void start_update(FolderId g, std::vector<Order>& out);
   void drop(FolderId f);
   bool can_start(FolderId g) const;
@@ -201,6 +226,9 @@ class Plan {
   bool walking_ = false;
   bool said_limit_ = false;
   bool said_remote_ = false;
+  bool pass_running_ = false;
+  bool pass_ordered_ = false;  // the pass's order is due
+  std::size_t held_count_ = 0;
   std::vector<Order> notices_;
 };
 

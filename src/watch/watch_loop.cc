@@ -11,6 +11,14 @@ void WatchLoop::post(Outcome outcome) {
   source_.wake();
 }
 
+void WatchLoop::walk_again() {
+  {
+    const std::lock_guard lock(mutex_);
+    walk_again_ = true;
+  }
+  source_.wake();
+}
+
 void WatchLoop::apply(Outcome& outcome, Time now) {
   if (auto* checked = std::get_if<Checked>(&outcome)) {
     plan_.checked(checked->folder, checked->state, now);
@@ -25,6 +33,8 @@ void WatchLoop::apply(Outcome& outcome, Time now) {
     }
   } else if (auto* updated = std::get_if<Updated>(&outcome)) {
     plan_.updated(updated->gallery, updated->outcome, now);
+  } else {
+    plan_.pass_ended(now);
   }
 }
 
@@ -42,18 +52,21 @@ void WatchLoop::run(Executor& executor, std::stop_token stop) {
   std::vector<Event> events;
   std::vector<Outcome> outcomes;
   while (!stop.stop_requested()) {
+    bool walk = false;
     {
       const std::lock_guard lock(mutex_);
       outcomes.swap(posted_);
+      std::swap(walk, walk_again_);
     }
     const Time now = source_.now();
     for (Outcome& outcome : outcomes) apply(outcome, now);
+    if (walk) plan_.walk_again(now);
     outcomes.clear();
     for (const Order& order : plan_.orders(now)) executor.start(order);
     {
       // An outcome posted at once is applied before any wait.
       const std::lock_guard lock(mutex_);
-      if (!posted_.empty()) continue;
+      if (!posted_.empty() || walk_again_) continue;
     }
     events.clear();
     if (!source_.wait(plan_.next_deadline(), stop, events)) return;

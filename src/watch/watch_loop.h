@@ -44,7 +44,11 @@ struct Updated {
   UpdateOutcome outcome;
 };
 
-using Outcome = std::variant<Checked, Rescanned, Updated>;
+// The whole tree's pass ended (each gallery it was done with was posted as
+// Updated before).
+struct PassEnded {};
+
+using Outcome = std::variant<Checked, Rescanned, Updated, PassEnded>;
 
 // Carries out the plan's orders, on this thread or another, and posts
 // each outcome to the loop when it is done (a forget or a notice has none).
@@ -63,6 +67,8 @@ class WatchLoop {
 
   // From any thread.
   void post(Outcome outcome);
+  // Has the whole tree walked again (a hangup); from any thread.
+  void walk_again();
 
   // Until the stop is requested (or the source has nothing more).
   void run(Executor& executor, std::stop_token stop);
@@ -75,6 +81,7 @@ class WatchLoop {
   Plan& plan_;
   std::mutex mutex_;
   std::vector<Outcome> posted_;
+  bool walk_again_ = false;
 };
 
 }  // namespace ombrelta::watch

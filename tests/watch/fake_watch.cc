@@ -1,6 +1,7 @@
 // The fake event source and tree of the watch's tests.
 #include "fake_watch.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ombrelta::watch::testing {
@@ -178,19 +179,17 @@ Rescanned FakeWorld::rescan(FolderId top, bool whole) {
   return out;
 }
 
-void FakeWorld::update(FolderId g) {
-  Folder& gallery = folders_[g];
-  if (gallery.running) log.push_back("two updates at once of " + gallery.path);
-  gallery.running = true;
-  most_running = std::max(most_running, ++running_now);
-  const std::string path = gallery.path;
-  const Time start = source_.now();
-  const Time halfway = start + (at(update_seconds) - at(0)) / 2;
-  const Time end = start + (at(update_seconds) - at(0));
-  UpdateOutcome outcome;
+std::vector<std::pair<FolderId, std::string>> FakeWorld::writes_of(FolderId g,
+                                                                   UpdateOutcome& outcome) {
+  const std::string& path = folders_[g].path;
   outcome.indexed = true;
-  // Its pages, and its copies, are written halfway.
-  std::vector<std::pair<FolderId, std::string>> writes = {{g, "index.html"}, {g, "zdia0001.html"}};
+  // Its pages, a slideshow page for each picture, and its copies.
+  std::vector<std::pair<FolderId, std::string>> writes = {{g, "index.html"}};
+  for (std::size_t i = 1; i <= std::max<std::size_t>(1, copies_[path].size()); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "zdia%04zu.html", i);
+    writes.emplace_back(g, name);
+  }
   const auto thumbs = find(path + "/thumbs");
   for (const std::string& name : copies_[path]) {
     if (thumbs) {
@@ -203,6 +202,16 @@ void FakeWorld::update(FolderId g) {
     --changes;
     outcome.page_changed = true;
   }
+  return writes;
+}
+
+void FakeWorld::write_then_report(double seconds, std::vector<FolderId> galleries,
+                                  std::vector<UpdateOutcome> outcomes,
+                                  std::vector<std::pair<FolderId, std::string>> writes,
+                                  std::function<void()> ended) {
+  const Time start = source_.now();
+  const Time halfway = start + (at(seconds) - at(0)) / 2;
+  const Time end = start + (at(seconds) - at(0));
   const Time seen_at = late_events ? end + std::chrono::milliseconds(100) : halfway;
   source_.schedule(halfway, [this, writes](std::vector<Event>&) {
     for (const auto& [f, name] : writes) bump(f, name, false);
@@ -210,16 +219,52 @@ void FakeWorld::update(FolderId g) {
   source_.schedule(seen_at, [this, writes](std::vector<Event>& events) {
     for (const auto& [f, name] : writes) event(events, f, name, false);
   });
-  source_.schedule(end, [this, g, outcome](std::vector<Event>&) mutable {
-    for (FolderId f = 0; f < folders_.size(); ++f) {
-      if (folders_[f].exists && (f == g || folders_[f].parent == g)) {
-        outcome.states.emplace_back(f, folders_[f].state);
+  source_.schedule(end, [this, galleries, outcomes, ended](std::vector<Event>&) mutable {
+    for (std::size_t i = 0; i < galleries.size(); ++i) {
+      const FolderId g = galleries[i];
+      for (FolderId f = 0; f < folders_.size(); ++f) {
+        if (folders_[f].exists && (f == g || folders_[f].parent == g)) {
+          outcomes[i].states.emplace_back(f, folders_[f].state);
+        }
       }
+      loop_->post(Updated{g, outcomes[i]});
     }
+    ended();
+  });
+}
+
+void FakeWorld::update(FolderId g) {
+  Folder& gallery = folders_[g];
+  if (gallery.running) log.push_back("two updates at once of " + gallery.path);
+  gallery.running = true;
+  most_running = std::max(most_running, ++running_now);
+  UpdateOutcome outcome;
+  auto writes = writes_of(g, outcome);
+  write_then_report(update_seconds, {g}, {outcome}, std::move(writes), [this, g] {
     folders_[g].running = false;
     --running_now;
-    loop_->post(Updated{g, outcome});
   });
+}
+
+// The whole tree's pass: every gallery's pages and copies, each gallery
+// reported at the end but those it passes over.
+void FakeWorld::pass() {
+  std::vector<FolderId> galleries;
+  std::vector<UpdateOutcome> outcomes;
+  std::vector<std::pair<FolderId, std::string>> writes;
+  for (FolderId g = 0; g < folders_.size(); ++g) {
+    if (!folders_[g].exists || !folders_[g].state.gallery) continue;
+    UpdateOutcome outcome;
+    for (auto& write : writes_of(g, outcome)) writes.push_back(std::move(write));
+    if (pass_skips.contains(folders_[g].path)) continue;
+    galleries.push_back(g);
+    outcomes.push_back(std::move(outcome));
+  }
+  write_then_report(pass_seconds, std::move(galleries), std::move(outcomes), std::move(writes),
+                    [this] {
+                      note("pass-ended", 0);
+                      loop_->post(PassEnded{});
+                    });
 }
 
 void FakeWorld::start(const Order& order) {
@@ -247,6 +292,10 @@ void FakeWorld::start(const Order& order) {
     case Order::Kind::kForget: forgotten.insert(order.folder); break;
     case Order::Kind::kSayUnwatched: note("say-unwatched", order.folder); break;
     case Order::Kind::kSayRemote: note("say-remote", order.folder); break;
+    case Order::Kind::kPass:
+      note("pass", 0);
+      pass();
+      break;
   }
 }
 

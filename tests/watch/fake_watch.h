@@ -42,7 +42,7 @@ class FakeSource final : public EventSource {
 // looks and walks answer at once; an update takes `update_seconds`, writes
 // its pages (and, when asked, copies) halfway, and ends reporting them. It
 // keeps a log of what it was ordered, for the tests to compare:
-// "3.000 update g", "3.000 check g", "0.000 walk".
+// "3.000 update g", "3.000 check g", "0.000 walk", "0.000 pass".
 class FakeWorld final : public Executor {
  public:
   FakeWorld(FakeSource& source, double end) : source_(source), end_(end) {}
@@ -66,6 +66,10 @@ class FakeWorld final : public Executor {
   void copies_of(const std::string& gallery, std::vector<std::string> names);
   void page_changes(const std::string& gallery, int times);
   double update_seconds = 1.0;
+  // The whole tree's pass, when the plan orders it: how long it takes, and
+  // the galleries it writes in but does not report.
+  double pass_seconds = 2.0;
+  std::set<std::string> pass_skips;
   // Own events that reach the watch after the update has ended.
   bool late_events = false;
 
@@ -95,7 +99,16 @@ class FakeWorld final : public Executor {
   void note(const std::string& what, FolderId folder);
   FoundFolder found(FolderId folder) const;
   Rescanned rescan(FolderId folder, bool whole);
+  // What an update of `gallery` writes; its outcome without the states.
+  std::vector<std::pair<FolderId, std::string>> writes_of(FolderId gallery, UpdateOutcome& outcome);
+  // Writes halfway through `seconds`, then reports each gallery with the
+  // states it left, and calls `ended`.
+  void write_then_report(double seconds, std::vector<FolderId> galleries,
+                         std::vector<UpdateOutcome> outcomes,
+                         std::vector<std::pair<FolderId, std::string>> writes,
+                         std::function<void()> ended);
   void update(FolderId gallery);
+  void pass();
 
   FakeSource& source_;
   double end_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,16 @@ namespace {
 using testing::Simulation;
 using Lines = std::vector<std::string>;
 
+// The gallery g in r, with its copy folder thumbs.
+void plain_tree_below(Simulation& sim) {
+  sim.world.folder("r/g", true);
+  sim.world.folder("r/g/thumbs", false);
+}
+
 // r (no gallery) holding the gallery g, with its copy folder thumbs.
 void plain_tree(Simulation& sim) {
   sim.world.folder("r", false);
-  sim.world.folder("r/g", true);
-  sim.world.folder("r/g/thumbs", false);
+  plain_tree_below(sim);
 }
 
 TEST(WatchPlan, AnUpdateWaitsUntilItsGalleryHasSettled) {
@@ -90,6 +96,79 @@ TEST(WatchPlan, AChangeDuringAnUpdateCountsUnlessTheUpdateWroteThatName) {
     sim.world.write(3.5, c.written_meanwhile);  // the update runs from 3 to 4
     sim.run();
     EXPECT_EQ(sim.world.log_of("update"), c.updates) << c.written_meanwhile;
+  }
+}
+
+// A large gallery's update writes a copy of each picture and a slideshow
+// page each: all its own, however many.
+TEST(WatchPlan, AnUpdateWritingThousandsOfNamesIsTakenForItsOwnAndAnotherChangeStillCounts) {
+  struct Case {
+    std::string written_meanwhile;
+    Lines updates;
+  };
+  const Case cases[] = {
+      {"", {"3.000 update r/g"}},
+      {"r/g/new.jpg", {"3.000 update r/g", "5.500 update r/g"}},
+      {"r/g/thumbs/not-a-copy-it-made.jpg", {"3.000 update r/g", "5.500 update r/g"}},
+  };
+  for (const Case& c : cases) {
+    Simulation sim(100);
+    plain_tree(sim);
+    std::vector<std::string> copies;
+    for (int i = 0; i < 3000; ++i) copies.push_back("p" + std::to_string(i) + ".jpg");
+    sim.world.copies_of("r/g", copies);
+    sim.world.write(1.0, "r/g/a.jpg");
+    if (!c.written_meanwhile.empty()) sim.world.write(3.5, c.written_meanwhile);
+    sim.run();
+    EXPECT_EQ(sim.world.log_of("update"), c.updates) << c.written_meanwhile;
+    EXPECT_EQ(sim.plan.held_names(), 0u);
+  }
+}
+
+// The whole tree's pass, after the first walk: every gallery is taken as
+// being updated by it, and what others change meanwhile counts once the
+// pass is done with that gallery.
+TEST(WatchPlan, TheFirstPassHoldsEveryGalleryUntilItIsDoneWithIt) {
+  struct Case {
+    std::string what;
+    std::string written_meanwhile;  // at 1 s
+    std::set<std::string> passed_over;
+    Lines log;
+  };
+  const Case cases[] = {
+      {"nothing else", "", {}, {"0.000 walk r", "0.000 pass r", "10.000 pass-ended r"}},
+      // Settled long before the pass ends: updated once it does, no sooner.
+      {"a new picture",
+       "r/g/new.jpg",
+       {},
+       {"0.000 walk r", "0.000 pass r", "10.000 pass-ended r", "10.000 check r/g",
+        "10.000 update r/g"}},
+      {"a copy the pass made",
+       "r/g/thumbs/a.jpg",
+       {},
+       {"0.000 walk r", "0.000 pass r", "10.000 pass-ended r"}},
+      // A gallery the pass did not report: every change seen there counts,
+      // its pages for the table above too.
+      {"a gallery passed over",
+       "",
+       {"r/g"},
+       {"0.000 walk r", "0.000 pass r", "10.000 pass-ended r", "10.000 check r/g",
+        "10.000 check r/g/thumbs", "10.000 update r", "11.000 update r/g"}},
+  };
+  for (const Case& c : cases) {
+    PlanSettings settings;
+    settings.first_pass = true;
+    Simulation sim(100, settings);
+    sim.world.folder("r", true);
+    plain_tree_below(sim);
+    sim.world.copies_of("r/g", {"a.jpg"});
+    sim.world.pass_seconds = 10;
+    sim.world.pass_skips = c.passed_over;
+    if (!c.written_meanwhile.empty()) sim.world.write(1.0, c.written_meanwhile);
+    sim.run();
+    EXPECT_EQ(sim.world.log, c.log) << c.what;
+    EXPECT_FALSE(sim.plan.pass_running());
+    EXPECT_EQ(sim.plan.held_names(), 0u);
   }
 }
 
@@ -189,16 +268,23 @@ TEST(WatchPlan, ANewFolderIsWalkedAndAGoneOneForgotten) {
   EXPECT_EQ(sim.world.forgotten, (std::set<FolderId>{g, thumbs}));
 }
 
-TEST(WatchPlan, LostEventsWalkTheTreeAndUpdateOnlyWhatChanged) {
-  Simulation sim(100);
-  sim.world.folder("r", false);
-  sim.world.folder("r/g1", true);
-  sim.world.folder("r/g2", true);
-  sim.world.write_unseen(4.0, "r/g1/a.jpg");
-  sim.world.overflow(5.0);
-  sim.run();
-  EXPECT_EQ(sim.world.log_of("walk"), (Lines{"0.000 walk r", "5.000 walk r"}));
-  EXPECT_EQ(sim.world.log_of("update"), Lines{"5.000 update r/g1"});
+// Events lost, or a walk asked for (a hangup: the mounts changed).
+TEST(WatchPlan, LostEventsOrAHangupWalkTheTreeAndUpdateOnlyWhatChanged) {
+  for (const bool hangup : {false, true}) {
+    Simulation sim(100);
+    sim.world.folder("r", false);
+    sim.world.folder("r/g1", true);
+    sim.world.folder("r/g2", true);
+    sim.world.write_unseen(4.0, "r/g1/a.jpg");
+    if (hangup) {
+      sim.source.schedule(testing::at(5.0), [&](std::vector<Event>&) { sim.loop.walk_again(); });
+    } else {
+      sim.world.overflow(5.0);
+    }
+    sim.run();
+    EXPECT_EQ(sim.world.log_of("walk"), (Lines{"0.000 walk r", "5.000 walk r"})) << hangup;
+    EXPECT_EQ(sim.world.log_of("update"), Lines{"5.000 update r/g1"}) << hangup;
+  }
 }
 
 TEST(WatchPlan, FoldersWithoutAWatchAreLookedAtEachInterval) {
