@@ -23,9 +23,10 @@ inline constexpr std::uint64_t kWorkerReserve = 72ull << 20;
 // what the program needs beside them; 0 when that leaves nothing.
 std::uint64_t decode_budget(const companion::MemoryLimits& limits, int jobs);
 
-// Admits decodes while their estimated memory fits beside the running ones
-// within a budget, so that no decode runs the process out of memory: the
-// image library ends the whole process when it cannot allocate.
+// Admits decodes while their cost fits beside the running ones within a
+// budget, so that no decode runs the process out of memory: the image
+// library ends the whole process when it cannot allocate. A plain count of
+// the bytes admitted; what a decode costs is the image library's to say.
 class DecodeMemory {
  public:
   // A decode waiting its turn ends its wait when `stop` is requested.

@@ -1,3 +1,4 @@
+// The pixels a picture may claim before it is decoded.
 #include "budget/pixel_budget.h"
 
 #include "budget/saturating.h"

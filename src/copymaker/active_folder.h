@@ -33,7 +33,8 @@ class ActiveFolder {
   // without. A folder that cannot be opened or locked fails with the
   // problem() its pictures then fail with.
   companion::Result<> open(std::stop_token stop, const std::function<void()>& on_wait);
-  // Writes the fact files that changed and gives up the lock.
+  // Writes the fact files that changed and gives up the lock. A copy
+  // folder this run made, and no copy landed in, is removed instead.
   void close(UnfinishedFiles& unfinished);
 
   const FolderPlan& plan() const { return plan_; }

@@ -1,5 +1,7 @@
+// The options that say which copies are made, and how.
 #include "copymaker/copy_options.h"
 
+#include "budget/pixel_budget.h"
 #include "companion/command_line.h"
 
 namespace ombrelta::copymaker {
@@ -38,8 +40,9 @@ void CopyOptions::add_to(CLI::App& app, CopySettings& settings) {
   positive.description("");
   app.add_option("--max-pixels", settings.max_pixels,
                  "Refuse, before decoding, a picture whose header claims more\n"
-                 "than N pixels in one frame or 10 times N in all its frames\n"
-                 "(default 200000000)")
+                 "than N pixels in one frame or " +
+                     std::to_string(kFramesBudget) + " times N in all its frames\n(default " +
+                     std::to_string(kDefaultMaxPixels) + ")")
       ->type_name("N")
       ->check(positive);
   app.add_option("--max-seconds", settings.max_seconds,

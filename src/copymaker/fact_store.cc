@@ -3,13 +3,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 
 #include "companion/files.h"
+#include "platform/full_io_posix.h"
 
 namespace ombrelta::copymaker {
 
@@ -127,13 +126,7 @@ std::string read_fact_file(int dir) {
   if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
   if (static_cast<std::size_t>(st.st_size) > kMaxFactFile) return "";
   std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = read(fd.get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return "";
-    done += static_cast<std::size_t>(n);
-  }
+  if (read_at_most(fd.get(), 0, text.data(), text.size()) != text.size()) return "";
   return text;
 }
 

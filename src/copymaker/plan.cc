@@ -1,3 +1,4 @@
+// What a picture folder holds, from its listings: its pictures and their copies.
 #include "copymaker/plan.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// A run of the copy maker: folders opened in order, pictures on a pool of workers.
 #include "copymaker/run.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Files written under a temporary name, renamed into place when complete.
 #include "copymaker/unfinished_files.h"
 
 #include <fcntl.h>
@@ -25,7 +26,7 @@ std::string name_of(std::uint64_t value) {
 
 }  // namespace
 
-bool is_unfinished_name(std::string_view name) {
+bool is_unfinished_copy_name(std::string_view name) {
   return name.starts_with(kPrefix) && is_hex(name.substr(kPrefix.size()), kDigits);
 }
 
@@ -83,7 +84,7 @@ void remove_unfinished(int dir) {
   std::vector<std::string> names;
   companion::list_names(dir, names);
   for (const std::string& name : names) {
-    if (is_unfinished_name(name)) unlinkat(dir, name.c_str(), 0);
+    if (is_unfinished_copy_name(name)) unlinkat(dir, name.c_str(), 0);
   }
 }
 

@@ -17,7 +17,7 @@ namespace ombrelta::copymaker {
 // a dot, then "ombrelta-copy-" and 16 hexadecimal digits. Such a name holds
 // neither ".htm" nor a picture or document type, so no listing of the index
 // program picks it up.
-bool is_unfinished_name(std::string_view name);
+bool is_unfinished_copy_name(std::string_view name);
 
 // The files being written under a temporary name, each renamed over its
 // final name when complete. The stop removes every unfinished one at once

@@ -1,3 +1,4 @@
+// The imaging module, loaded when a run first needs the image library.
 #include "imaging/imaging_module.h"
 
 #include <dlfcn.h>

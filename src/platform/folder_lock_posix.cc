@@ -38,7 +38,7 @@ void remove_leftovers() {
   DIR* dir = opendir(".");
   if (dir == nullptr) return;
   while (const dirent* d = readdir(dir)) {
-    if (is_unfinished_name(d->d_name)) unlink(d->d_name);
+    if (is_unfinished_page_name(d->d_name)) unlink(d->d_name);
   }
   closedir(dir);
 }

@@ -48,7 +48,7 @@ void remove_leftovers() {
   const HANDLE find = FindFirstFileA(".ombrelta-page-*", &data);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    if (is_unfinished_name(data.cFileName)) DeleteFileA(data.cFileName);
+    if (is_unfinished_page_name(data.cFileName)) DeleteFileA(data.cFileName);
   } while (FindNextFileA(find, &data));
   FindClose(find);
 }

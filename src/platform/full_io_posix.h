@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace ombrelta {
@@ -15,5 +17,9 @@ inline constexpr int kWroteNothing = -1;
 // failed (kWroteNothing for one that took nothing, which would loop for
 // ever).
 int write_all_or_error(int fd, std::string_view bytes);
+
+// Reads `n` bytes at `offset` of `fd` into `into`: how many were read,
+// fewer only at the end of the file or on a read error.
+std::size_t read_at_most(int fd, std::uint64_t offset, char* into, std::size_t n);
 
 }  // namespace ombrelta

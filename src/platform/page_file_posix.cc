@@ -52,13 +52,7 @@ bool holds(int fd, const KeptFile& file, std::string_view page) {
     return false;
   }
   const auto bytes = std::make_unique_for_overwrite<char[]>(page.size());
-  std::size_t got = 0;
-  while (got < page.size()) {
-    const ssize_t n = pread(fd, bytes.get() + got, page.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const std::size_t got = read_at_most(fd, 0, bytes.get(), page.size());
   return got == page.size() && page == std::string_view(bytes.get(), got);
 }
 

@@ -21,7 +21,7 @@ bool is_hex(std::string_view digits, std::size_t count) {
          });
 }
 
-std::string unfinished_name(std::uint32_t process, std::uint32_t serial) {
+std::string unfinished_page_name(std::uint32_t process, std::uint32_t serial) {
   std::string name(kPrefix);
   append_hex(name, process);
   name += '-';
@@ -29,7 +29,7 @@ std::string unfinished_name(std::uint32_t process, std::uint32_t serial) {
   return name;
 }
 
-bool is_unfinished_name(std::string_view name) {
+bool is_unfinished_page_name(std::string_view name) {
   if (name.size() != kPrefix.size() + 2 * kDigits + 1 || !name.starts_with(kPrefix)) return false;
   name.remove_prefix(kPrefix.size());
   return is_hex(name.substr(0, kDigits), kDigits) && name[kDigits] == '-' &&

@@ -13,10 +13,10 @@ namespace ombrelta {
 // the link table, so that no listing of this run or of a run in a
 // neighbouring folder picks it up, and nothing but this program makes such
 // a name, so that a later run may remove the ones a killed run left.
-std::string unfinished_name(std::uint32_t process, std::uint32_t serial);
+std::string unfinished_page_name(std::uint32_t process, std::uint32_t serial);
 
 // True for a name of the form above.
-bool is_unfinished_name(std::string_view name);
+bool is_unfinished_page_name(std::string_view name);
 
 // Makes a file under a fresh unfinished name of `process`: `make(name)`
 // creates it and returns false only when the name is taken (a file that a
@@ -26,7 +26,7 @@ template <class Make>
 std::string make_unfinished(std::uint32_t process, std::uint32_t& serial, Make make) {
   std::string name;
   do {
-    name = unfinished_name(process, ++serial);
+    name = unfinished_page_name(process, ++serial);
   } while (!make(name));
   return name;
 }

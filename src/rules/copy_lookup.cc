@@ -1,3 +1,4 @@
+// What a copy folder holds of a picture, found as the index program finds it.
 #include "rules/copy_lookup.h"
 
 #include <optional>

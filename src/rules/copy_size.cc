@@ -1,3 +1,4 @@
+// Copy sizes: the --copy option's text, and the dimensions of a copy.
 #include "rules/copy_size.h"
 
 #include <algorithm>

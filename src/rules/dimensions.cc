@@ -1,3 +1,4 @@
+// Dimensions as text.
 #include "rules/dimensions.h"
 
 namespace ombrelta::copymaker {

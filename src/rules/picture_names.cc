@@ -1,3 +1,4 @@
+// Which picture names hold a picture to copy.
 #include "rules/picture_names.h"
 
 #include <string>

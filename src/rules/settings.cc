@@ -1,3 +1,4 @@
+// The copy sizes of a run given no --copy.
 #include "rules/settings.h"
 
 namespace ombrelta::copymaker {

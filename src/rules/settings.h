@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "budget/pixel_budget.h"
 #include "rules/copy_size.h"
 
 namespace ombrelta::copymaker {
@@ -15,7 +16,7 @@ struct CopySettings {
   bool force = false;           // remake every copy
   // Pixels a picture may claim in one frame before it is decoded, ten
   // times that over all its frames.
-  std::uint64_t max_pixels = 200'000'000;
+  std::uint64_t max_pixels = kDefaultMaxPixels;
   // Processor time the work on one picture may take, its decode and
   // encoding, in seconds.
   std::uint64_t max_seconds = 120;

@@ -31,7 +31,7 @@ TEST(UnfinishedFiles, NamesNoListingOfTheIndexProgramPicksUp) {
     companion::Result<UnfinishedFiles::File> file = files.create(dir.get());
     ASSERT_TRUE(file.done());
     const std::string name = file.value().name;
-    EXPECT_TRUE(is_unfinished_name(name)) << name;
+    EXPECT_TRUE(is_unfinished_copy_name(name)) << name;
     for (const char* type : {".htm", ".jp", ".gif", ".doc", ".txt", ".mp", ".xls", ".pp", ".pas",
                              ".exe", ".swf", ".wmv"}) {
       EXPECT_EQ(name.find(type), std::string::npos) << name;
@@ -42,7 +42,7 @@ TEST(UnfinishedFiles, NamesNoListingOfTheIndexProgramPicksUp) {
   for (const char* name :
        {".ombrelta-copy-0123456789abcde", ".ombrelta-copy-0123456789ABCDEF",
         ".ombrelta-copy-0123456789abcdef0", "ombrelta-copy-0123456789abcdef", ".ombrelta-copies"}) {
-    EXPECT_FALSE(is_unfinished_name(name)) << name;
+    EXPECT_FALSE(is_unfinished_copy_name(name)) << name;
   }
 }
 

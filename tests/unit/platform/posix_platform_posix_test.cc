@@ -282,7 +282,7 @@ TEST_F(PosixPlatformTest, APageReplacesItsNameOnlyWhenClosed) {
     page->write("new");
     const auto unfinished = unfinished_pages();
     ASSERT_EQ(unfinished.size(), 1u) << "a dot file beside the page";
-    EXPECT_TRUE(is_unfinished_name(unfinished[0])) << unfinished[0];
+    EXPECT_TRUE(is_unfinished_page_name(unfinished[0])) << unfinished[0];
     EXPECT_EQ(read_file(dir_ / "zdia0001.html"), "an old page, longer than the new one");
   }
   // Dropped before its close (a failed run): the old page stays, nothing else.
@@ -465,7 +465,7 @@ TEST_F(PosixPlatformTest, TheFolderLockIsHeldUntilThePlatformEnds) {
     return locked;
   };
   // Leftovers of a run killed outright go; other dot files stay.
-  const std::string leftover = unfinished_name(4321, 7);
+  const std::string leftover = unfinished_page_name(4321, 7);
   for (const std::string& name : {leftover, std::string(".ombrelta-page-x"), std::string(".keep")})
     write_file(dir_ / name, "");
   {

@@ -216,7 +216,7 @@ TEST_F(Win32PlatformTest, TheFolderLockIsHeldUntilThePlatformEnds) {
     }).join();
     return locked;
   };
-  const std::string leftover = unfinished_name(4321, 7);
+  const std::string leftover = unfinished_page_name(4321, 7);
   write_file(dir_ / leftover, "");
   write_file(dir_ / ".keep", "");
   {
