@@ -22,7 +22,7 @@ using Strings = std::vector<std::string>;
 // ombrelta-copies with `args` in `folder`, its address space held to `kib`
 // KiB unless empty (and never under a sanitizer, which reserves far more).
 RunResult run_within(const std::string& folder, const std::vector<std::string>& args,
-                     const std::string& kib) {
+                     [[maybe_unused]] const std::string& kib) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const std::string limit = "";
 #else
