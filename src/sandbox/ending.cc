@@ -15,6 +15,8 @@ std::string ending_reason(const Ending& ending) {
       return "over the " + copymaker::bytes_text(ending.allowance) + " this picture may use";
     case Cause::kProcessorTime:
       return "over " + std::to_string(ending.allowance) + " s of processor time";
+    case Cause::kStalled:
+      return "the decoder stalled: no progress in " + std::to_string(ending.allowance) + " s";
     case Cause::kNonsense: return "the decoder answered out of turn and was ended";
     case Cause::kSignal:
       reason = "the decoder ended on signal " + std::to_string(ending.number) + " (" +

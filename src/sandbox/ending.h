@@ -13,6 +13,7 @@ struct Ending {
     kSignal,         // a signal (`number`) ended it
     kMemory,         // it ran out of the address space it was allowed
     kProcessorTime,  // it used up the processor time it was allowed
+    kStalled,        // it made no progress for `allowance` seconds, and was killed
     kNonsense,       // it said something out of the protocol, and was killed
   };
   Cause cause = Cause::kExited;

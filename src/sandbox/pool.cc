@@ -4,10 +4,11 @@
 namespace ombrelta::sandbox {
 
 WorkerPool::WorkerPool(WorkerCommand command, std::size_t size, WorkLimits start_limits,
-                       std::stop_token stop)
+                       std::stop_token stop, std::chrono::seconds stall)
     : command_(std::move(command)),
       size_(std::max<std::size_t>(1, size)),
       start_limits_(start_limits),
+      stall_(stall),
       stop_(std::move(stop)) {}
 
 WorkerPool::~WorkerPool() = default;
@@ -50,7 +51,7 @@ std::unique_ptr<Worker> WorkerPool::take(OrderResult& failure) {
   }
   std::string why;
   bool said = false;
-  std::unique_ptr<Worker> worker = Worker::start(command_, start_limits_, stop_, why, said);
+  std::unique_ptr<Worker> worker = Worker::start(command_, start_limits_, stall_, stop_, why, said);
   if (!worker) {
     const std::lock_guard lock(mutex_);
     --running_;

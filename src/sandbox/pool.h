@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -19,9 +20,10 @@ namespace ombrelta::sandbox {
 // the workers busy on orders, and orders after it are stopped at once.
 class WorkerPool {
  public:
-  // `start_limits` bound a worker's start (loading its libraries).
-  WorkerPool(WorkerCommand command, std::size_t size, WorkLimits start_limits,
-             std::stop_token stop);
+  // `start_limits` bound a worker's start (loading its libraries); a busy
+  // worker that goes `stall` without using processor time is killed.
+  WorkerPool(WorkerCommand command, std::size_t size, WorkLimits start_limits, std::stop_token stop,
+             std::chrono::seconds stall = kStallTime);
   // Ends the idle workers; call it when no order runs.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -46,6 +48,7 @@ class WorkerPool {
   const WorkerCommand command_;
   const std::size_t size_;
   const WorkLimits start_limits_;
+  const std::chrono::seconds stall_;
   const std::stop_token stop_;
 
   // Lock order: mutex_ is taken alone; no worker is started or ended under it.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 
 #include "sandbox/protocol.h"
 
@@ -29,8 +30,11 @@ Ending ending_of(Ending::Cause cause, std::uint64_t allowance = 0) {
 
 }  // namespace
 
-Worker::Worker(SpawnedChild child)
-    : pid_(child.pid), socket_(std::move(child.socket)), errors_(std::move(child.errors)) {}
+Worker::Worker(SpawnedChild child, std::chrono::seconds stall)
+    : pid_(child.pid),
+      stall_(stall),
+      socket_(std::move(child.socket)),
+      errors_(std::move(child.errors)) {}
 
 Worker::~Worker() {
   if (pid_ < 0) return;
@@ -43,27 +47,27 @@ Worker::~Worker() {
 void Worker::kill_now() { kill(pid_, SIGKILL); }
 
 std::unique_ptr<Worker> Worker::start(const WorkerCommand& command, const WorkLimits& limits,
-                                      std::stop_token stop, std::string& why, bool& said) {
+                                      std::chrono::seconds stall, std::stop_token stop,
+                                      std::string& why, bool& said) {
   said = false;
   SpawnedChild child;
   if (!spawn_child(command, kWorkerSocket, child, why)) return nullptr;
-  std::unique_ptr<Worker> worker(new Worker(std::move(child)));
+  std::unique_ptr<Worker> worker(new Worker(std::move(child), stall));
   SetLimits set;
   if (why = set_limits(worker->pid_, limits, set); !why.empty()) return nullptr;
   Message message;
-  bool stopped = false;
-  bool over_time = false;
-  const Received received = worker->await(message, set, stop, stopped, over_time);
+  Waited waited;
+  const Received received = worker->await(message, set, stop, waited);
   if (received == Received::kMessage && message.kind == Kind::kReady) return worker;
   worker->kill_now();
-  if (stopped) {
+  if (waited.stopped) {
     why.clear();
   } else if (received == Received::kMessage && message.kind == Kind::kStartFailed) {
     why = last_line(message.body, 1000);
     said = true;
   } else if (received == Received::kEnd) {
     worker->alive_ = false;
-    why = "cannot start the decoder: " + ending_reason(worker->reap(limits, set, over_time));
+    why = "cannot start the decoder: " + ending_reason(worker->reap(limits, set, waited));
     worker->pid_ = -1;
   } else {
     why = "cannot start the decoder: " + ending_reason(ending_of(Ending::Cause::kNonsense));
@@ -111,9 +115,8 @@ OrderResult Worker::exchange(Kind kind, const std::string& body, const std::vect
     return result;
   }
   Message message;
-  bool stopped = false;
-  bool over_time = false;
-  const Received received = await(message, set, stop, stopped, over_time);
+  Waited waited;
+  const Received received = await(message, set, stop, waited);
   if (received == Received::kMessage && message.kind == Kind::kReply) {
     result.status = OrderResult::Status::kDone;
     result.reply = std::move(message.body);
@@ -126,9 +129,9 @@ OrderResult Worker::exchange(Kind kind, const std::string& body, const std::vect
   }
   if (received != Received::kEnd) kill_now();
   alive_ = false;
-  const Ending ending = received == Received::kEnd ? reap(limits, set, over_time)
-                                                   : ending_of(Ending::Cause::kNonsense);
-  if (stopped) {
+  const Ending ending =
+      received == Received::kEnd ? reap(limits, set, waited) : ending_of(Ending::Cause::kNonsense);
+  if (waited.stopped) {
     result.status = OrderResult::Status::kStopped;
   } else {
     result.reason = ending_reason(ending);
@@ -137,36 +140,55 @@ OrderResult Worker::exchange(Kind kind, const std::string& body, const std::vect
 }
 
 Received Worker::await(Message& message, const SetLimits& limits, std::stop_token stop,
-                       bool& stopped, bool& over_time) {
+                       Waited& waited) {
+  using Clock = std::chrono::steady_clock;
   std::atomic<bool> killed{false};
   const std::stop_callback on_stop(stop, [&] {
     killed = true;
     kill_now();
   });
+  // The worker makes progress while it uses processor time: a hundredth of
+  // the stall time in each stretch of it (a sanitizer's own thread or a
+  // timer may use a little while the worker itself waits).
+  const double progress = std::chrono::duration<double>(stall_).count() / 100;
+  Clock::time_point stretch = Clock::now();
+  double used_before = processor_time_used(pid_);
   for (;;) {
+    const bool watched_time = limits.processor_seconds != 0 && !waited.over_time;
+    const bool watched_stall = stall_.count() > 0 && !waited.over_time && !waited.stalled;
     int timeout = -1;
-    if (limits.processor_seconds != 0 && !over_time) {
+    if (watched_time) {
       // Woken when the worker could have used up its time, in case it
       // outlives the signal that the limit sends.
       const double left = static_cast<double>(limits.processor_seconds) - processor_time_used(pid_);
       timeout = static_cast<int>(std::clamp(left * 1000 + 50, 50.0, double{INT_MAX}));
     }
+    if (watched_stall) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(stretch + stall_ - Clock::now()).count();
+      const int wait = static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    }
     pollfd watched[2] = {{socket_.get(), POLLIN, 0}, {errors_.get(), POLLIN, 0}};
     const int ready = poll(watched, errors_ ? 2 : 1, timeout);
     if (ready < 0 && errno != EINTR) return Received::kBroken;
-    if (ready <= 0) {
-      if (ready == 0 &&
-          processor_time_used(pid_) >= static_cast<double>(limits.processor_seconds)) {
-        over_time = true;
+    if (ready > 0 && watched[1].revents != 0) read_errors();
+    if (ready > 0 && watched[0].revents != 0) {
+      const Received received = receive_message(socket_.get(), message);
+      waited.stopped = killed;
+      return received;
+    }
+    const double used = processor_time_used(pid_);
+    if (watched_time && ready == 0 && used >= static_cast<double>(limits.processor_seconds)) {
+      waited.over_time = true;
+      kill_now();
+    } else if (watched_stall && used >= 0 && Clock::now() >= stretch + stall_) {
+      if (used - used_before < progress) {
+        waited.stalled = true;
         kill_now();
       }
-      continue;
-    }
-    if (watched[1].revents != 0) read_errors();
-    if (watched[0].revents != 0) {
-      const Received received = receive_message(socket_.get(), message);
-      stopped = killed;
-      return received;
+      stretch = Clock::now();
+      used_before = used;
     }
   }
 }
@@ -183,7 +205,7 @@ void Worker::read_errors() {
   }
 }
 
-Ending Worker::reap(const WorkLimits& limits, const SetLimits& set, bool over_time) {
+Ending Worker::reap(const WorkLimits& limits, const SetLimits& set, const Waited& waited) {
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
@@ -191,9 +213,12 @@ Ending Worker::reap(const WorkLimits& limits, const SetLimits& set, bool over_ti
   if (errors_) read_errors();
   Ending ending;
   ending.last_words = last_line(said_);
-  if (over_time || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+  if (waited.over_time || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
     ending.cause = Ending::Cause::kProcessorTime;
     ending.allowance = limits.processor_seconds.value_or(0);
+  } else if (waited.stalled) {
+    ending.cause = Ending::Cause::kStalled;
+    ending.allowance = static_cast<std::uint64_t>(stall_.count());
   } else if (set.address_space != 0 && says_out_of_memory(ending.last_words)) {
     ending.cause = Ending::Cause::kMemory;
     ending.allowance = limits.address_space.value_or(0);

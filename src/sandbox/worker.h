@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -26,6 +27,12 @@ struct Order {
   WorkLimits limits;
 };
 
+// How long a busy worker may go without using processor time before it is
+// taken as stalled (a deadlock, a wait that never ends) and killed: long
+// enough that only a worker that waits, never one starved on a loaded
+// machine, goes so long.
+constexpr std::chrono::seconds kStallTime{30};
+
 // How an order went: done with the worker's reply, failed with a reason,
 // or stopped.
 struct OrderResult {
@@ -42,17 +49,20 @@ class Worker {
  public:
   // Starts a worker and waits until it is ready, within `limits`; null and
   // why when it cannot start, `said` true when the worker itself said why
-  // (its library cannot start: no other worker would do better).
+  // (its library cannot start: no other worker would do better). While
+  // busy, it is killed when it goes `stall` without using processor time.
   static std::unique_ptr<Worker> start(const WorkerCommand& command, const WorkLimits& limits,
-                                       std::stop_token stop, std::string& why, bool& said);
+                                       std::chrono::seconds stall, std::stop_token stop,
+                                       std::string& why, bool& said);
   // Ends the worker (SIGKILL: it is idle or given up) and reaps it.
   ~Worker();
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
   // Hands the worker an order and waits for its reply. A worker that ends
-  // meanwhile, breaks a limit (killed at once) or says something out of
-  // turn fails the order and is gone; so is one the stop kills.
+  // meanwhile, breaks a limit (killed at once), stalls (killed) or says
+  // something out of turn fails the order and is gone; so is one the stop
+  // kills.
   OrderResult run(const Order& order, std::stop_token stop);
 
   // What an open of `path` gives in the worker ("Operation not permitted").
@@ -66,17 +76,24 @@ class Worker {
   pid_t pid() const { return pid_; }
 
  private:
-  explicit Worker(SpawnedChild child);
+  // What the parent did to the worker while waiting for it.
+  struct Waited {
+    bool stopped = false;    // killed by the stop
+    bool over_time = false;  // killed at the end of its processor time
+    bool stalled = false;    // killed after `stall_` without progress
+  };
+
+  Worker(SpawnedChild child, std::chrono::seconds stall);
   OrderResult exchange(Kind kind, const std::string& body, const std::vector<int>& fds,
                        const WorkLimits& limits, std::stop_token stop);
-  Received await(Message& message, const SetLimits& limits, std::stop_token stop, bool& stopped,
-                 bool& over_time);
+  Received await(Message& message, const SetLimits& limits, std::stop_token stop, Waited& waited);
   void read_errors();
   // Reaps the ended worker; how it ended.
-  Ending reap(const WorkLimits& limits, const SetLimits& set, bool over_time);
+  Ending reap(const WorkLimits& limits, const SetLimits& set, const Waited& waited);
   void kill_now();
 
   pid_t pid_;
+  std::chrono::seconds stall_;
   companion::UniqueFd socket_;
   companion::UniqueFd errors_;
   std::string said_;  // the end of what it wrote on standard error lately

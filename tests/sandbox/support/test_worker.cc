@@ -2,6 +2,7 @@
 // that end the worker in each way a decoder can. An order is a word and
 // its argument. With --fail-start its library "cannot start".
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -99,7 +100,7 @@ class TestHandler final : public sandbox::OrderHandler {
       // Says it is asleep into the descriptor passed, then sleeps for good.
       if (!fds.empty()) [[maybe_unused]]
         auto n = write(fds[0].get(), "asleep", 6);
-      for (;;) pause();
+      for (;;) poll(nullptr, 0, -1);
     }
     if (word == "nonsense") {
       sandbox::send_message(sandbox::kWorkerSocket, sandbox::Kind::kReady, "");

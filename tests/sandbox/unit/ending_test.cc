@@ -23,6 +23,7 @@ TEST(EndingReason, SaysWhatEndedTheWorker) {
       {{Cause::kMemory, 0, 809'000'000, ""}, "over the 809 MB this picture may use"},
       {{Cause::kMemory, 0, 0, ""}, "the decoder ran out of memory"},
       {{Cause::kProcessorTime, 24, 120, "x"}, "over 120 s of processor time"},
+      {{Cause::kStalled, 0, 30, "x"}, "the decoder stalled: no progress in 30 s"},
       {{Cause::kNonsense, 0, 0, ""}, "the decoder answered out of turn and was ended"},
   };
   for (const auto& c : cases) EXPECT_EQ(ending_reason(c.ending), c.reason);

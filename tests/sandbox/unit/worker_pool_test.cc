@@ -105,6 +105,29 @@ TEST(WorkerPool, AWorkerThatEndsFailsItsOrderAndANewOneTakesItsPlace) {
   }
 }
 
+TEST(WorkerPool, AWorkerThatStallsIsKilledOneThatWorksIsNot) {
+  // Stalled after 1 s without processor time; the spin keeps using it
+  // until its own limit.
+  const struct {
+    const char* order;
+    WorkLimits limits;
+    const char* reason;
+  } cases[] = {
+      {"sleep", {}, "the decoder stalled: no progress in 1 s"},
+      {"sleep", {std::nullopt, 10}, "the decoder stalled: no progress in 1 s"},
+      {"spin", {std::nullopt, 1}, "over 1 s of processor time"},
+  };
+  WorkerPool pool(kWorker, 1, kStartLimits, {}, std::chrono::seconds(1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    const OrderResult failed = pool.run(order(c.order, c.limits));
+    EXPECT_EQ(failed.status, Status::kFailed);
+    EXPECT_EQ(failed.reason, c.reason);
+    EXPECT_EQ(pool.run(order("echo on")).reply, "on");
+  }
+  EXPECT_EQ(pool.started(), 4u);
+}
+
 TEST(WorkerPool, AnOrderWithinItsLimitsIsDone) {
   WorkerPool pool(kWorker, 1, kStartLimits, {});
   const OrderResult result = pool.run(order("allocate 100000000", {400'000'000, 10}));
