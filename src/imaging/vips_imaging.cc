@@ -156,6 +156,18 @@ std::string cut_short(int fd, int height, const std::string& reason) {
   return "cut short: " + reason;
 }
 
+// The warnings of a decode that did not fail on them, taken from the
+// library's error texts. The library fails a decode on a warning only when
+// it goes on to its next strip of rows, so a warning met in the last strip
+// is left there: a picture whose data ends within its last 8 rows, or
+// within its last 64 when shrunk by 8 for a small copy. A worker decodes
+// one picture at a time, so the texts are this picture's alone.
+std::string warnings_left() {
+  std::string text = one_line(vips_error_buffer());
+  vips_error_clear();
+  return text;
+}
+
 // The one decode of a JPEG: shrunk on load, into memory, then upright. It
 // fails on any warning of libjpeg, which costs a normal picture nothing;
 // a picture whose data ends before its rows fails (else the copies would
@@ -164,13 +176,20 @@ std::string cut_short(int fd, int height, const std::string& reason) {
 VImage decode_jpeg(int fd, const std::vector<Dimensions>& sizes) {
   const VImage header = VImage::jpegload_source(source_of(fd), load_options());
   const int shrink = shrink_for(header, sizes);
+  std::string why;
+  vips_error_clear();
   try {
-    return jpeg_in_memory(fd, shrink, VIPS_FAIL_ON_WARNING).autorot();
+    const VImage decoded = jpeg_in_memory(fd, shrink, VIPS_FAIL_ON_WARNING);
+    why = warnings_left();
+    if (!ended_early(why)) return decoded.autorot();
   } catch (const VError& error) {
-    const std::string why = reason(error);
-    if (ended_early(why)) throw VError(cut_short(fd, header.height(), why));
+    why = reason(error);
   }
-  return jpeg_in_memory(fd, shrink, VIPS_FAIL_ON_TRUNCATED).autorot();
+  if (ended_early(why)) throw VError(cut_short(fd, header.height(), why));
+  const VImage decoded = jpeg_in_memory(fd, shrink, VIPS_FAIL_ON_TRUNCATED);
+  why = warnings_left();
+  if (ended_early(why)) throw VError(cut_short(fd, header.height(), why));
+  return decoded.autorot();
 }
 
 VImage load_animation(int fd) {

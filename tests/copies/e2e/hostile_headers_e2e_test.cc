@@ -101,18 +101,32 @@ TEST_F(HostileHeaders, AnAnimationPaddedPastTheReadersWindowHasEveryFrameCounted
 }
 
 // A JPEG whose frame header claims twice the rows its data holds: libjpeg
-// fills the rest with grey and only warns; the picture fails instead.
+// fills the rest with grey and only warns; the picture fails instead, for
+// a copy of full rows and for one small enough to be decoded shrunk by 8
+// (where the data ends within the last rows decoded).
 TEST_F(HostileHeaders, AJpegWhoseDataEndsBeforeItsRowsFails) {
-  make_jpeg(pics("whole.jpg"), 640, 480);
-  write_file(pics("liar.jpg"),
-             ombrelta::testing::jpeg_claiming(read_file(pics("whole.jpg")), 640, 960));
-  std::filesystem::remove(pics("whole.jpg"));
-  const RunResult run = run_within(pics(), {"--copy", "thumbs=h120", "-j", "2"}, "");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "liar.jpg: cut short: its data ends at row 488 of 960\n");
-  EXPECT_EQ(summary(run), "3 pictures: 2 copies made, 0 up to date, 0 passed over, 1 failed");
-  EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies", "photo.jpg", "wide.jpg"}));
-  expect_photographs_copied();
+  const struct {
+    int width, height;
+    const char* copy;
+    const char* err;
+  } cases[] = {
+      {640, 480, "thumbs=h120", "liar.jpg: cut short: its data ends at row 488 of 960\n"},
+      {96, 64, "thumbs=h16", "liar.jpg: cut short: its data ends at row 72 of 128\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copy);
+    std::filesystem::remove_all(pics("thumbs"));
+    make_jpeg(pics("whole.jpg"), c.width, c.height);
+    write_file(pics("liar.jpg"), ombrelta::testing::jpeg_claiming(read_file(pics("whole.jpg")),
+                                                                  c.width, 2 * c.height));
+    std::filesystem::remove(pics("whole.jpg"));
+    const RunResult run = run_within(pics(), {"--copy", c.copy, "-j", "2"}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(summary(run), "3 pictures: 2 copies made, 0 up to date, 0 passed over, 1 failed");
+    EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies", "photo.jpg", "wide.jpg"}));
+    expect_photographs_copied();
+  }
 }
 
 // 8000 x 8000 pixels (64 million, within the pixel budget) in a progressive
