@@ -61,16 +61,19 @@ TEST(Hostile, AGallerySwappedForALinkAfterTheWalkIsNotEntered) {
 }
 
 // Below `dir`, `depth` nested galleries, each named by its depth with a
-// long name: together far beyond what a path may name.
+// name of 200 bytes: together far beyond what a path may name (PATH_MAX,
+// 4096 bytes, at a depth of 21).
 std::vector<std::string> make_deep_tree(int dir, int depth) {
   std::vector<std::string> names;
   int folder = dup(dir);
   for (int i = 0; i < depth; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "gallery-of-depth-%04d", i);
+    char number[32];
+    std::snprintf(number, sizeof number, "gallery-of-depth-%04d-", i);
+    std::string name = number;
+    name.resize(200, 'x');
     names.push_back(name);
-    EXPECT_EQ(mkdirat(folder, name, 0755), 0);
-    const int sub = openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(mkdirat(folder, name.c_str(), 0755), 0);
+    const int sub = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     close(folder);
     folder = sub;
     const int text = openat(folder, "index.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -105,7 +108,8 @@ void remove_deep(int dir, const std::string& name) {
 
 TEST(Hostile, GalleriesDeeperThanAPathCanNameAreAllIndexed) {
   TempDir dir;
-  constexpr int kDepth = 600;
+  // 8,000 bytes of path, twice what one may name, in 40 index runs.
+  constexpr int kDepth = 40;
   const int root = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(root, 0);
   const std::vector<std::string> names = make_deep_tree(root, kDepth);
