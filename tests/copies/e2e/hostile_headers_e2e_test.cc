@@ -33,6 +33,14 @@ RunResult run_within(const std::string& folder, const std::vector<std::string>& 
   return run_program("/bin/sh", folder, words, 120);
 }
 
+// Each hostile picture is tried with the run's address space held to 4 GB
+// and without a limit (only without under a sanitizer).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* kLimits[] = {""};
+#else
+constexpr const char* kLimits[] = {"4000000", ""};
+#endif
+
 class HostileHeaders : public ::testing::Test {
  protected:
   // The two photographs beside each hostile picture.
@@ -91,13 +99,17 @@ TEST_F(HostileHeaders, AGifPaddedPastTheReadersWindowIsSizedByItsCanvas) {
 // library's header, and the animation is refused before any decode.
 TEST_F(HostileHeaders, AnAnimationPaddedPastTheReadersWindowHasEveryFrameCounted) {
   write_file(pics("padded.gif"), ombrelta::testing::gif_padded(65 << 20, 2000, 2000, 600));
-  const RunResult run = run_within(pics(), {"--copy", "thumbs=h16", "-j", "2"}, "4000000");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "padded.gif: 600 frames of 2000 x 2000 pixels, over the limit of 2000000000 for all "
-            "frames\n");
-  EXPECT_EQ(summary(run), "3 pictures: 2 copies made, 0 up to date, 0 passed over, 1 failed");
-  expect_photographs_copied();
+  for (const char* kib : kLimits) {
+    SCOPED_TRACE(kib);
+    std::filesystem::remove_all(pics("thumbs"));
+    const RunResult run = run_within(pics(), {"--copy", "thumbs=h16", "-j", "2"}, kib);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "padded.gif: 600 frames of 2000 x 2000 pixels, over the limit of 2000000000 for "
+              "all frames\n");
+    EXPECT_EQ(summary(run), "3 pictures: 2 copies made, 0 up to date, 0 passed over, 1 failed");
+    expect_photographs_copied();
+  }
 }
 
 // A JPEG whose frame header claims twice the rows its data holds: libjpeg
@@ -114,18 +126,20 @@ TEST_F(HostileHeaders, AJpegWhoseDataEndsBeforeItsRowsFails) {
       {96, 64, "thumbs=h16", "liar.jpg: cut short: its data ends at row 72 of 128\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.copy);
-    std::filesystem::remove_all(pics("thumbs"));
     make_jpeg(pics("whole.jpg"), c.width, c.height);
     write_file(pics("liar.jpg"), ombrelta::testing::jpeg_claiming(read_file(pics("whole.jpg")),
                                                                   c.width, 2 * c.height));
     std::filesystem::remove(pics("whole.jpg"));
-    const RunResult run = run_within(pics(), {"--copy", c.copy, "-j", "2"}, "");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(summary(run), "3 pictures: 2 copies made, 0 up to date, 0 passed over, 1 failed");
-    EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies", "photo.jpg", "wide.jpg"}));
-    expect_photographs_copied();
+    for (const char* kib : kLimits) {
+      SCOPED_TRACE(std::string(c.copy) + " " + kib);
+      std::filesystem::remove_all(pics("thumbs"));
+      const RunResult run = run_within(pics(), {"--copy", c.copy, "-j", "2"}, kib);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(summary(run), "3 pictures: 2 copies made, 0 up to date, 0 passed over, 1 failed");
+      EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies", "photo.jpg", "wide.jpg"}));
+      expect_photographs_copied();
+    }
   }
 }
 
@@ -137,11 +151,15 @@ TEST_F(HostileHeaders, AJpegOfTenThousandScansIsRefusedBeforeDecoding) {
   write_file(pics("scans.jpg"),
              ombrelta::testing::jpeg_of_scans(read_file(pics("flat.jpg")), 10000));
   std::filesystem::remove(pics("flat.jpg"));
-  const RunResult run = run_within(pics(), {"--copy", "thumbs=h120", "-j", "2"}, "4000000");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "scans.jpg: 10000 scans, over the limit of 100\n");
-  EXPECT_EQ(summary(run), "3 pictures: 2 copies made, 0 up to date, 0 passed over, 1 failed");
-  expect_photographs_copied();
+  for (const char* kib : kLimits) {
+    SCOPED_TRACE(kib);
+    std::filesystem::remove_all(pics("thumbs"));
+    const RunResult run = run_within(pics(), {"--copy", "thumbs=h120", "-j", "2"}, kib);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "scans.jpg: 10000 scans, over the limit of 100\n");
+    EXPECT_EQ(summary(run), "3 pictures: 2 copies made, 0 up to date, 0 passed over, 1 failed");
+    expect_photographs_copied();
+  }
 }
 
 }  // namespace
