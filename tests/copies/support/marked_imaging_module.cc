@@ -1,8 +1,10 @@
 // An imaging module for the tests of the decoders' worker processes: the
 // real libvips module, but for pictures marked by a word among their bytes,
 // whose decode ends the process ("ABORT-DECODER": abort()) or never ends
-// ("SPIN-DECODER": it spins on the processor).
+// ("SPIN-DECODER": it spins on the processor; "STALL-DECODER": it waits
+// for ever, using no processor time).
 #include <dlfcn.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +44,9 @@ class MarkedImaging final : public Imaging {
     if (bytes.find("SPIN-DECODER") != std::string::npos) {
       volatile unsigned long turns = 0;
       for (;;) turns = turns + 1;
+    }
+    if (bytes.find("STALL-DECODER") != std::string::npos) {
+      for (;;) poll(nullptr, 0, -1);
     }
     return real_.make_copies(fd, facts, targets, encoding, stop);
   }
