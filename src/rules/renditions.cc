@@ -1,0 +1,160 @@
+// Which files become JPEG renditions, under which name, and when.
+#include "rules/renditions.h"
+
+#include <algorithm>
+#include <map>
+
+#include "text/name_text.h"
+
+namespace ombrelta::copymaker {
+
+namespace {
+
+// The name without its last type ("IMG_0001" of "IMG_0001.HEIC").
+std::string_view stem_of(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+
+bool holds_picture_type(std::string_view name) {
+  const std::string lower = ascii_lower(name);
+  return lower.find(".jp") != std::string::npos || lower.find(".gif") != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> default_rendition_types() {
+  return {"heic", "heif", "avif", "webp", "png", "tif", "tiff"};
+}
+
+ParsedRenditionTypes parse_rendition_types(std::string_view option) {
+  ParsedRenditionTypes parsed;
+  const std::string lower = ascii_lower(option);
+  if (lower == "none") {
+    parsed.types.emplace();
+    return parsed;
+  }
+  const std::vector<std::string> known = default_rendition_types();
+  std::vector<std::string> types;
+  std::string_view rest = lower;
+  for (;;) {
+    const std::size_t comma = rest.find(',');
+    std::string type(rest.substr(0, comma));
+    if (type.starts_with('.')) type.erase(0, 1);
+    if (std::find(known.begin(), known.end(), type) == known.end()) {
+      parsed.error = "\"" + std::string(option) +
+                     "\": each type one of heic, heif, avif, webp, png, tif, tiff, or none";
+      return parsed;
+    }
+    if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  parsed.types = std::move(types);
+  return parsed;
+}
+
+std::optional<std::size_t> source_type(std::string_view name,
+                                       const std::vector<std::string>& types) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || holds_picture_type(name)) return std::nullopt;
+  const std::string type = ascii_lower(name.substr(dot + 1));
+  const auto found = std::find(types.begin(), types.end(), type);
+  if (found == types.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - types.begin());
+}
+
+std::string rendition_name(std::string_view source) {
+  return std::string(stem_of(source)) + ".jpg";
+}
+
+bool still_as_written(const RenditionFact& fact, const FileStamp& now) {
+  return now.size == fact.size && now.mtime_ns == fact.mtime_ns;
+}
+
+std::vector<RenditionPlan> plan_renditions(
+    const std::vector<std::string>& names, const std::vector<std::string>& types,
+    const std::function<bool(const std::string& name)>& ours) {
+  // The pictures that may stand for a rendition, by their lower-case name.
+  std::map<std::string, std::string> pictures;
+  for (const std::string& name : names) {
+    const std::string lower = ascii_lower(name);
+    for (std::string_view type : {".jpg", ".jpeg", ".jpe", ".gif"}) {
+      if (lower.size() > type.size() && lower.ends_with(type)) pictures.emplace(lower, name);
+    }
+  }
+  // The sources, by their type's place, then in listing order.
+  std::vector<std::pair<std::size_t, std::size_t>> sources;  // type, place in the listing
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (auto type = source_type(names[i], types)) sources.emplace_back(*type, i);
+  }
+  std::stable_sort(sources.begin(), sources.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  std::map<std::size_t, RenditionPlan> plans;        // by place in the listing
+  std::map<std::string, std::string> first_of_stem;  // lower-case stem: its source
+  for (const auto& [type, place] : sources) {
+    const std::string* source = &names[place];
+    RenditionPlan plan;
+    plan.source = *source;
+    plan.name = rendition_name(*source);
+    const std::string stem = ascii_lower(stem_of(*source));
+    const auto [first, fresh] = first_of_stem.emplace(stem, *source);
+    if (!fresh) {
+      plan.note = Problem{*source, "no rendition: " + first->second + " makes " + plan.name};
+      plans.emplace(place, std::move(plan));
+      continue;
+    }
+    std::string standing;
+    for (std::string_view type_name : {".jpg", ".jpeg", ".jpe", ".gif"}) {
+      const auto picture = pictures.find(stem + std::string(type_name));
+      if (picture == pictures.end()) continue;
+      if (type_name == ".jpg" && ours(picture->second)) {
+        plan.name = picture->second;
+        plan.present = true;
+        continue;
+      }
+      if (standing.empty()) standing = picture->second;
+    }
+    if (!standing.empty()) {
+      // A rendition of ours beside a picture standing for it is left alone.
+      plan.present = false;
+      plan.name = rendition_name(*source);
+      plan.note = Problem{*source, "no rendition: " + standing + " stands for it"};
+    } else {
+      plan.made_here = true;
+    }
+    plans.emplace(place, std::move(plan));
+  }
+  // In listing order, as the pictures are.
+  std::vector<RenditionPlan> ordered;
+  for (auto& [place, plan] : plans) ordered.push_back(std::move(plan));
+  return ordered;
+}
+
+std::optional<std::string> remake_rendition(const std::optional<RenditionFact>& remembered,
+                                            const FileStamp& source,
+                                            const RenditionSettings& settings) {
+  if (!remembered) return "missing";
+  if (settings.force) return "forced";
+  if (remembered->source_size != source.size || remembered->source_mtime_ns != source.mtime_ns) {
+    return "the source changed";
+  }
+  if (remembered->quality != settings.quality ||
+      remembered->keep_metadata != settings.keep_metadata) {
+    return "other settings";
+  }
+  return std::nullopt;
+}
+
+std::optional<GoneSource> gone_source(const std::string& name, const RenditionFact& fact,
+                                      const std::optional<FileStamp>& now) {
+  if (!now) return std::nullopt;
+  if (still_as_written(fact, *now)) {
+    return GoneSource{true, Problem{name, "removed: its source " + fact.source + " is gone"}};
+  }
+  return GoneSource{
+      false, Problem{name, "kept: changed since it was made from " + fact.source + ", now gone"}};
+}
+
+}  // namespace ombrelta::copymaker

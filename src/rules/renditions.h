@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/entries.h"
+#include "rules/report.h"
+
+namespace ombrelta::copymaker {
+
+// Renditions: a JPEG picture made beside a picture the index program does
+// not show (a phone's HEIC, a screenshot's PNG), named by the source's name
+// without its last type plus ".jpg": IMG_0001.HEIC becomes IMG_0001.jpg.
+
+// The types pictures are rendered from, lower case and without the dot, in
+// the order that decides between two sources of one name: heic, heif,
+// avif, webp, png, tif, tiff.
+std::vector<std::string> default_rendition_types();
+
+// The types of a "--renditions TYPES" option (a comma-separated list, or
+// "none" for no renditions), or why it is not one.
+struct ParsedRenditionTypes {
+  std::optional<std::vector<std::string>> types;
+  std::string error;
+};
+ParsedRenditionTypes parse_rendition_types(std::string_view option);
+
+// The place among `types` of the type `name` ends in, ignoring letter case;
+// nothing when the name is no source: another type, no name before the
+// type, or a name holding ".jp" or ".gif" (a picture of the index program
+// already).
+std::optional<std::size_t> source_type(std::string_view name,
+                                       const std::vector<std::string>& types);
+
+// The rendition's name of a source: its name without the last type, plus
+// ".jpg".
+std::string rendition_name(std::string_view source);
+
+// What a run remembers of a rendition it wrote: the file as written, what
+// it was made from and how.
+struct RenditionFact {
+  std::string source;  // the source's name
+  std::uint64_t source_size = 0;
+  std::int64_t source_mtime_ns = 0;
+  int quality = 0;
+  bool keep_metadata = false;
+  std::uint64_t size = 0;  // the rendition as written
+  std::int64_t mtime_ns = 0;
+  friend bool operator==(const RenditionFact&, const RenditionFact&) = default;
+};
+
+// True when the file at a rendition's name is still the one written.
+bool still_as_written(const RenditionFact& fact, const FileStamp& now);
+
+// One source of a picture folder, and its rendition.
+struct RenditionPlan {
+  std::string source;
+  std::string name;        // the rendition's name: the one stored when present
+  bool present = false;    // a rendition of this program's stands at the name
+  bool made_here = false;  // false: none is to be made (see `note`)
+  std::optional<Problem> note;
+};
+
+// The renditions of a folder listing `names` (in listing order): each
+// source's, unless a picture of the rendition's name (ignoring letter
+// case), or of its stem with .jpeg, .jpe or .gif, stands for it, or an
+// earlier type of `types` has a source of the same stem (ignoring case).
+// `ours` tells a name holding a rendition this program wrote, still as
+// written: it is the rendition, not a picture standing for it.
+std::vector<RenditionPlan> plan_renditions(
+    const std::vector<std::string>& names, const std::vector<std::string>& types,
+    const std::function<bool(const std::string& name)>& ours);
+
+// How renditions are made: what, when changed, makes them again.
+struct RenditionSettings {
+  int quality = 85;
+  bool keep_metadata = false;
+  bool force = false;
+};
+
+// Why a rendition is made (again): missing, forced, its source changed
+// (size or time), or made with other settings; nothing when up to date.
+// `remembered` is what is remembered of the rendition at the name, when it
+// is still as written.
+std::optional<std::string> remake_rendition(const std::optional<RenditionFact>& remembered,
+                                            const FileStamp& source,
+                                            const RenditionSettings& settings);
+
+// What becomes of a rendition remembered whose source has gone: removed
+// when still as written, else kept; either way it is forgotten, and a note
+// says which. Nothing when the rendition has gone too (`now` empty).
+struct GoneSource {
+  bool remove = false;
+  Problem note;
+};
+std::optional<GoneSource> gone_source(const std::string& name, const RenditionFact& fact,
+                                      const std::optional<FileStamp>& now);
+
+}  // namespace ombrelta::copymaker
