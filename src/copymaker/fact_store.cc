@@ -28,6 +28,8 @@ std::string escaped(std::string_view name) {
   for (const char c : name) {
     if (c == '\\') {
       text += "\\\\";
+    } else if (c == '\t') {
+      text += "\\t";
     } else if (c == '\n') {
       text += "\\n";
     } else {
@@ -49,6 +51,8 @@ std::optional<std::string> unescaped(std::string_view text) {
       name += '\\';
     } else if (text[i] == 'n') {
       name += '\n';
+    } else if (text[i] == 't') {
+      name += '\t';
     } else {
       return std::nullopt;
     }
@@ -68,6 +72,19 @@ bool number(std::string_view& line, T& value) {
   return true;
 }
 
+constexpr std::string_view kFormatNames[] = {"jpeg", "gif", "heif", "webp", "png", "tiff"};
+
+std::string_view name_of(PictureFormat format) {
+  return kFormatNames[static_cast<std::size_t>(format)];
+}
+
+std::optional<PictureFormat> format_named(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kFormatNames); ++i) {
+    if (kFormatNames[i] == name) return static_cast<PictureFormat>(i);
+  }
+  return std::nullopt;
+}
+
 struct Line {
   char kind = 0;
   std::string name;
@@ -75,7 +92,35 @@ struct Line {
   HeaderFacts facts;
 };
 
-// "p INODE SIZE MTIME CTIME jpeg|gif WIDTH HEIGHT FRAMES NAME" (c for a copy).
+// "r SIZE MTIME SOURCE_SIZE SOURCE_MTIME QUALITY KEEP_METADATA NAME\tSOURCE".
+std::optional<std::pair<std::string, RenditionFact>> parse_rendition(std::string_view line) {
+  if (!line.starts_with("r ")) return std::nullopt;
+  line.remove_prefix(2);
+  RenditionFact fact;
+  int keep = 0;
+  if (!number(line, fact.size) || !number(line, fact.mtime_ns) || !number(line, fact.source_size) ||
+      !number(line, fact.source_mtime_ns) || !number(line, fact.quality) || !number(line, keep)) {
+    return std::nullopt;
+  }
+  fact.keep_metadata = keep != 0;
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string_view::npos) return std::nullopt;
+  auto name = unescaped(line.substr(0, tab));
+  auto source = unescaped(line.substr(tab + 1));
+  if (!name || !source) return std::nullopt;
+  fact.source = std::move(*source);
+  return std::pair{std::move(*name), std::move(fact)};
+}
+
+std::string rendition_line(const std::string& name, const RenditionFact& fact) {
+  std::string line = "r " + std::to_string(fact.size);
+  line += ' ' + std::to_string(fact.mtime_ns) + ' ' + std::to_string(fact.source_size) + ' ' +
+          std::to_string(fact.source_mtime_ns) + ' ' + std::to_string(fact.quality) +
+          (fact.keep_metadata ? " 1 " : " 0 ");
+  return line + escaped(name) + '\t' + escaped(fact.source) + '\n';
+}
+
+// "p INODE SIZE MTIME CTIME FORMAT WIDTH HEIGHT FRAMES NAME" (c for a copy).
 std::optional<Line> parse(std::string_view line) {
   Line fact;
   if (line.size() < 2 || (line[0] != 'p' && line[0] != 'c') || line[1] != ' ') return std::nullopt;
@@ -85,14 +130,11 @@ std::optional<Line> parse(std::string_view line) {
       !number(line, fact.stamp.mtime_ns) || !number(line, fact.stamp.ctime_ns)) {
     return std::nullopt;
   }
-  if (line.starts_with("jpeg ")) {
-    fact.facts.format = PictureFormat::kJpeg;
-  } else if (line.starts_with("gif ")) {
-    fact.facts.format = PictureFormat::kGif;
-  } else {
-    return std::nullopt;
-  }
-  line.remove_prefix(line.find(' ') + 1);
+  const std::size_t space = line.find(' ');
+  const auto format = format_named(line.substr(0, space));
+  if (!format || space == std::string_view::npos) return std::nullopt;
+  fact.facts.format = *format;
+  line.remove_prefix(space + 1);
   if (!number(line, fact.facts.size.width) || !number(line, fact.facts.size.height) ||
       !number(line, fact.facts.frames)) {
     return std::nullopt;
@@ -111,7 +153,9 @@ std::string line_of(char kind, const std::string& name, const FileStamp& stamp,
   std::string line(1, kind);
   for (const std::uint64_t n : {stamp.inode, stamp.size}) line += ' ' + std::to_string(n);
   for (const std::int64_t n : {stamp.mtime_ns, stamp.ctime_ns}) line += ' ' + std::to_string(n);
-  line += facts.format == PictureFormat::kGif ? " gif " : " jpeg ";
+  line += ' ';
+  line += name_of(facts.format);
+  line += ' ';
   line += std::to_string(facts.size.width) + ' ' + std::to_string(facts.size.height) + ' ' +
           std::to_string(facts.frames) + ' ';
   return line + escaped(name) + '\n';
@@ -139,14 +183,20 @@ void FactStore::read(std::size_t folder, std::string_view text) {
   if (!text.starts_with('\n')) return;
   text.remove_prefix(1);
   std::vector<Line> facts;
+  std::vector<std::pair<std::string, RenditionFact>> renditions;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    auto fact = parse(text.substr(0, end));
-    if (!fact) return;  // not written by this program: none of it is trusted
-    facts.push_back(std::move(*fact));
+    if (auto rendition = parse_rendition(text.substr(0, end))) {
+      renditions.push_back(std::move(*rendition));
+    } else if (auto fact = parse(text.substr(0, end))) {
+      facts.push_back(std::move(*fact));
+    } else {
+      return;  // not written by this program: none of it is trusted
+    }
     text.remove_prefix(end + 1);
   }
   const std::lock_guard lock(mutex_);
+  for (auto& [name, fact] : renditions) known_renditions_.insert_or_assign(name, std::move(fact));
   for (Line& fact : facts) {
     Facts& known = fact.kind == 'p' ? known_pictures_ : known_copies_.at(folder);
     known.insert_or_assign(std::move(fact.name), Fact{fact.stamp, fact.facts});
@@ -194,7 +244,18 @@ std::string FactStore::text(std::size_t folder) const {
   for (const auto& [name, fact] : kept_copies_.at(folder)) {
     text += line_of('c', name, fact.stamp, fact.facts);
   }
+  for (const auto& [name, fact] : kept_renditions_) text += rendition_line(name, fact);
   return text;
+}
+
+std::map<std::string, RenditionFact, std::less<>> FactStore::renditions() const {
+  const std::lock_guard lock(mutex_);
+  return known_renditions_;
+}
+
+void FactStore::note_rendition(const std::string& name, const RenditionFact& fact) {
+  const std::lock_guard lock(mutex_);
+  kept_renditions_.insert_or_assign(name, fact);
 }
 
 }  // namespace ombrelta::copymaker

@@ -10,6 +10,7 @@
 
 #include "rules/entries.h"
 #include "rules/header_facts.h"
+#include "rules/renditions.h"
 
 namespace ombrelta::copymaker {
 
@@ -41,8 +42,14 @@ class FactStore {
   void note_made(std::size_t folder, const std::string& name, const FileStamp& stamp,
                  const HeaderFacts& facts);
 
+  // The renditions earlier runs wrote into the picture folder, as every
+  // copy folder's fact file remembers them; one noted is kept for the next
+  // run (a rendition is remembered in every copy folder).
+  std::map<std::string, RenditionFact, std::less<>> renditions() const;
+  void note_rendition(const std::string& name, const RenditionFact& fact);
+
   // The fact file of copy folder `folder` for the next run: every picture
-  // kept, and the copies of that folder kept.
+  // and rendition kept, and the copies of that folder kept.
   std::string text(std::size_t folder) const;
 
  private:
@@ -57,6 +64,7 @@ class FactStore {
   mutable std::mutex mutex_;
   Facts known_pictures_, kept_pictures_;
   std::vector<Facts> known_copies_, kept_copies_;
+  std::map<std::string, RenditionFact, std::less<>> known_renditions_, kept_renditions_;
 };
 
 // The fact file of the copy folder `dir`, never read through a link; empty

@@ -78,6 +78,21 @@ std::uint64_t gif_cost(const DecodeShape& shape, const std::vector<Dimensions>& 
   return std::max(saturating_plus(decoder, held), copying);
 }
 
+// A source of a rendition, decoded whole at up to 16 bits a band with an
+// alpha band, then made upright, 8-bit sRGB on white (4 bytes a pixel
+// twice over, the decode and what is made of it held together): its
+// library's own buffers are taken for a second decode. Each copy, the
+// rendition first, as the JPEG copies are made.
+constexpr std::uint64_t kSourcePixelBytes = 8;
+constexpr std::uint64_t kRenderedPixelBytes = 8;
+
+std::uint64_t rendition_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes) {
+  const std::uint64_t decoded = area(shape.width, shape.height, 2 * kSourcePixelBytes);
+  const std::uint64_t rendered = area(shape.width, shape.height, kRenderedPixelBytes);
+  return saturating_plus(saturating_plus(decoded, rendered),
+                         copies_bytes(sizes, kJpegCopyBytes + 2 * 3));
+}
+
 std::uint64_t jpeg_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes) {
   const std::uint64_t components =
       shape.components == 0 ? kMostComponents : std::min(shape.components, kMostComponents);
@@ -159,6 +174,7 @@ std::vector<std::size_t> most_pixels_first(const std::vector<Dimensions>& sizes)
 }
 
 std::uint64_t decode_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes) {
+  if (rendered(shape.format)) return rendition_cost(shape, sizes);
   return shape.format == PictureFormat::kGif ? gif_cost(shape, sizes) : jpeg_cost(shape, sizes);
 }
 

@@ -8,7 +8,15 @@
 
 namespace ombrelta::copymaker {
 
-enum class PictureFormat { kJpeg, kGif };
+// The formats pictures are copied from: JPEG and GIF, and those only
+// rendered into JPEG pictures (HEIF holds AVIF too).
+enum class PictureFormat { kJpeg, kGif, kHeif, kWebp, kPng, kTiff };
+
+// True for a format the index program does not show: a rendition is made
+// of it.
+inline bool rendered(PictureFormat format) {
+  return format != PictureFormat::kJpeg && format != PictureFormat::kGif;
+}
 
 // What the header of a picture or copy tells: its format, its upright
 // dimensions (one frame of an animation: the canvas its frames are drawn

@@ -22,7 +22,7 @@ bool read_side(WireReader& reader, int& side) {
 }
 
 void write_facts(WireWriter& writer, const HeaderFacts& facts) {
-  writer.number(facts.format == PictureFormat::kGif ? 1 : 0)
+  writer.number(static_cast<std::uint64_t>(facts.format))
       .number(static_cast<std::uint64_t>(facts.size.width))
       .number(static_cast<std::uint64_t>(facts.size.height))
       .number(facts.frames);
@@ -30,8 +30,10 @@ void write_facts(WireWriter& writer, const HeaderFacts& facts) {
 
 bool read_facts(WireReader& reader, HeaderFacts& facts) {
   std::uint64_t format = 0;
-  if (!reader.number(format) || format > 1) return false;
-  facts.format = format == 1 ? PictureFormat::kGif : PictureFormat::kJpeg;
+  if (!reader.number(format) || format > static_cast<std::uint64_t>(PictureFormat::kTiff)) {
+    return false;
+  }
+  facts.format = static_cast<PictureFormat>(format);
   return read_side(reader, facts.size.width) && read_side(reader, facts.size.height) &&
          reader.number(facts.frames) && facts.frames >= 1;
 }

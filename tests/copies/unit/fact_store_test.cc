@@ -28,6 +28,29 @@ TEST(FactStore, TheNextRunReadsBackWhatARunNoted) {
   EXPECT_FALSE(next.made(1, "medium.jpg", kStamp));  // that folder's file was not read
 }
 
+// The renditions a run wrote are remembered in every copy folder, with the
+// formats they are made from.
+TEST(FactStore, RemembersRenditions) {
+  FactStore first(2);
+  const RenditionFact heic{"IMG\t1.HEIC", 5000, 7, 85, false, 300, 9};
+  const RenditionFact png{"b.png", 10, 11, 90, true, 12, 13};
+  first.note_rendition("IMG\t1.jpg", heic);
+  first.note_rendition("b.jpg", png);
+  const HeaderFacts heif{PictureFormat::kHeif, {4032, 3024}};
+  first.note_source("IMG\t1.HEIC", kStamp, heif);
+  for (const std::size_t folder : {0u, 1u}) {
+    FactStore next(2);
+    next.read(folder, first.text(folder));
+    EXPECT_EQ(next.renditions(), (std::map<std::string, RenditionFact, std::less<>>{
+                                     {"IMG\t1.jpg", heic}, {"b.jpg", png}}));
+    EXPECT_EQ(next.source("IMG\t1.HEIC", kStamp), heif);
+    // Not noted by the next run: forgotten.
+    FactStore third(2);
+    third.read(folder, next.text(folder));
+    EXPECT_TRUE(third.renditions().empty());
+  }
+}
+
 // Any change of size, times or file makes the header worth reading again.
 TEST(FactStore, AChangedFileIsNotKnown) {
   FactStore first(1);
@@ -67,7 +90,7 @@ TEST(FactStore, TrustsNothingOfAStrangeFile) {
       "",
       "something else\n",
       good.substr(0, good.size() - 1),             // no last line end
-      good + "p 1 2 3 4 png 10 10 1 b.jpg\n",      // unknown format
+      good + "p 1 2 3 4 bmp 10 10 1 b.jpg\n",      // unknown format
       good + "p 1 2 3 4 jpeg 0 10 1 b.jpg\n",      // no size
       good + "p 1 2 3 4 gif 10 10 0 b.gif\n",      // no frames
       good + "p 1 2 3 jpeg 10 10 1 b.jpg\n",       // a number missing
@@ -75,6 +98,8 @@ TEST(FactStore, TrustsNothingOfAStrangeFile) {
       good + "x 1 2 3 4 jpeg 10 10 1 b.jpg\n",     // unknown kind
       good + "p 1 2 3 4 jpeg 10 10 1 \n",          // no name
       good + "p 1 2 3 4 jpeg 10 10 1 a\\q.jpg\n",  // unknown escape
+      good + "r 1 2 3 4 85 0 a.jpg\n",             // a rendition without its source
+      good + "r 1 2 3 4 85 a.jpg\ta.png\n",        // a number missing
       // Another version: version 1 had no frames, a later one is not this program's.
       "ombrelta-copies header facts 1\n" + good.substr(good.find('\n') + 1),
       "ombrelta-copies header facts 3\n" + good.substr(good.find('\n') + 1),
