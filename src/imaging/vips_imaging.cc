@@ -78,15 +78,39 @@ VSource source_of(int fd) {
   return source;
 }
 
-// Only these two loaders ever see a picture, whatever else the library reads.
+// Only these loaders ever see a picture, whatever else the library reads:
+// JPEG and GIF for copies, the others for renditions, each by its content.
 std::optional<PictureFormat> format_of(const VSource& source) {
-  if (vips_foreign_is_a_source("jpegload_source", source.get_source())) return PictureFormat::kJpeg;
-  if (vips_foreign_is_a_source("gifload_source", source.get_source())) return PictureFormat::kGif;
+  const struct {
+    const char* loader;
+    PictureFormat format;
+  } loaders[] = {
+      {"jpegload_source", PictureFormat::kJpeg}, {"gifload_source", PictureFormat::kGif},
+      {"heifload_source", PictureFormat::kHeif}, {"webpload_source", PictureFormat::kWebp},
+      {"pngload_source", PictureFormat::kPng},   {"tiffload_source", PictureFormat::kTiff},
+  };
+  for (const auto& [loader, format] : loaders) {
+    if (vips_foreign_is_a_source(loader, source.get_source())) return format;
+  }
   return std::nullopt;
 }
 
 vips::VOption* load_options(VipsFailOn fail_on = VIPS_FAIL_ON_TRUNCATED) {
   return VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", fail_on);
+}
+
+// A source of a rendition by its own loader: a HEIF's primary image, the
+// first page or frame of the others.
+VImage load_source(const VSource& source, PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kHeif: return VImage::heifload_source(source, load_options());
+    case PictureFormat::kWebp: return VImage::webpload_source(source, load_options());
+    case PictureFormat::kPng: return VImage::pngload_source(source, load_options());
+    case PictureFormat::kTiff: return VImage::tiffload_source(source, load_options());
+    case PictureFormat::kJpeg:
+    case PictureFormat::kGif: break;
+  }
+  throw VError("not a picture to render");
 }
 
 int orientation_of(const VImage& image) {
@@ -192,6 +216,22 @@ VImage decode_jpeg(int fd, const std::vector<Dimensions>& sizes) {
   return decoded.autorot();
 }
 
+// The one decode of a rendition's source: whole, upright (a HEIF is by
+// its decoder, the others by their EXIF orientation), in 8-bit sRGB from
+// its embedded profile, transparency flattened onto white.
+VImage decode_source(int fd, PictureFormat format) {
+  VImage image = load_source(source_of(fd), format).copy_memory().autorot();
+  if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
+    image = image.icc_transform("srgb", VImage::option()
+                                            ->set("embedded", true)
+                                            ->set("intent", VIPS_INTENT_RELATIVE)
+                                            ->set("depth", 8));
+  }
+  image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+  if (image.has_alpha()) image = image.flatten(VImage::option()->set("background", 255.0));
+  return image.cast(VIPS_FORMAT_UCHAR).copy_memory();
+}
+
 VImage load_animation(int fd) {
   return VImage::gifload_source(source_of(fd), load_options()->set("n", -1));
 }
@@ -273,11 +313,15 @@ class VipsImaging final : public Imaging {
     // and no cache of operations that no later picture can reuse.
     vips_concurrency_set(1);
     vips_cache_set_max(0);
-    // Only the two loaders the copy maker reads pictures with may run.
+    // Only the loaders the copy maker reads pictures and the sources of
+    // renditions with may run, each from a source.
     vips_block_untrusted_set(TRUE);
     vips_operation_block_set("VipsForeignLoad", TRUE);
-    vips_operation_block_set("VipsForeignLoadJpegSource", FALSE);
-    vips_operation_block_set("VipsForeignLoadNsgifSource", FALSE);
+    for (const char* loader :
+         {"VipsForeignLoadJpegSource", "VipsForeignLoadNsgifSource", "VipsForeignLoadHeifSource",
+          "VipsForeignLoadWebpSource", "VipsForeignLoadPngSource", "VipsForeignLoadTiffSource"}) {
+      vips_operation_block_set(loader, FALSE);
+    }
   }
 
   HeaderResult read_header(int fd) override {
@@ -290,7 +334,9 @@ class VipsImaging final : public Imaging {
         const std::uint64_t frames = header.get_typeof("n-pages") ? header.get_int("n-pages") : 1;
         return {HeaderFacts{*format, {header.width(), header.height()}, frames}, ""};
       }
-      const VImage header = VImage::jpegload_source(source, load_options());
+      const VImage header = *format == PictureFormat::kJpeg
+                                ? VImage::jpegload_source(source, load_options())
+                                : load_source(source, *format);
       const Dimensions raw{header.width(), header.height()};
       return {HeaderFacts{*format, stored(raw, orientation_of(header))}, ""};
     } catch (const VError& error) {
@@ -311,22 +357,26 @@ class VipsImaging final : public Imaging {
     try {
       VImage decoded;
       bool once = true;
+      const bool rendition = rendered(facts.format);
       if (facts.format == PictureFormat::kJpeg) {
         decoded = decode_jpeg(fd, sizes);
+      } else if (rendition) {
+        decoded = decode_source(fd, facts.format);
       } else {
         once = held_decoded(VImage::gifload_source(source_of(fd), load_options()));
         if (once) decoded = load_animation(fd).copy_memory();
       }
       const std::vector<std::size_t> order = most_pixels_first(sizes);
       VImage source = decoded;
-      bool from_picture = true;
+      bool from_picture = !rendition;  // a rendition's source is in sRGB once decoded
+      const PictureFormat output = rendition ? PictureFormat::kJpeg : facts.format;
       for (std::size_t k = 0; k < order.size() && !stop.stop_requested(); ++k) {
         const Dimensions size = sizes[order[k]];
         VImage copy = resized(once ? source : load_animation(fd), size, from_picture || !once);
         const bool last = k + 1 == order.size();
         if (once && !last) copy = copy.copy_memory();
         made.copies[order[k]] =
-            write_copy(targets[order[k]].fd, encode(copy, facts.format, encoding).get());
+            write_copy(targets[order[k]].fd, encode(copy, output, encoding).get());
         if (once && !last && sizes[order[k + 1]].width <= size.width &&
             sizes[order[k + 1]].height <= size.height) {
           source = copy;
