@@ -35,6 +35,8 @@ companion::Result<> ActiveFolder::open(std::stop_token stop, const std::function
       return companion::Failed{problem_};
     }
     locked_ = locked.value();
+    // Renditions are written in the picture folder itself.
+    if (!settings_.rendition_types.empty()) remove_unfinished(dir_.get());
   }
   for (std::size_t i = 0; i < copy_folders_.size(); ++i) {
     if (!plan_.copy_folders[i].problem.empty()) continue;

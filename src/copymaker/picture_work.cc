@@ -183,7 +183,8 @@ class CopyMaking {
             CopyEffect{k, CopyEffect::State::kFailed, std::move(*files_of[k].failure)});
         continue;
       }
-      auto effect = finish(k, orders[k], facts.format, files_of[k], results[k]);
+      const PictureFormat format = rendered(facts.format) ? PictureFormat::kJpeg : facts.format;
+      auto effect = finish(k, orders[k], format, files_of[k], results[k]);
       if (!effect) return effects;  // stopped
       effects.copies.push_back(std::move(*effect));
     }
@@ -196,7 +197,9 @@ class CopyMaking {
   // missing; false when the run was stopped.
   bool open_unfinished(const CopyOrder& order, Unfinished& file) {
     std::string why;
-    file.dir = folder_.writable_copy_dir(order.size_index, why);
+    file.dir = order.size_index == kRenditionOrder
+                   ? folder_.dir()
+                   : folder_.writable_copy_dir(order.size_index, why);
     if (file.dir < 0) {
       file.failure = Problem{settings_.sizes[order.size_index].folder, why, true};
       return true;
@@ -232,8 +235,15 @@ class CopyMaking {
     if (finished.stopped()) return std::nullopt;
     if (finished.failed()) return failed("cannot be renamed into place: " + finished.reason());
     const FileStamp stamp = stamp_of(file.fd.get());
-    folder_.facts().note_made(order.size_index, order.name, stamp, {format, order.size});
-    folder_.copy_landed(order.size_index);
+    if (order.size_index == kRenditionOrder) {
+      folder_.facts().note_rendition(
+          order.name,
+          RenditionFact{picture_.name, picture_.stamp.size, picture_.stamp.mtime_ns,
+                        settings_.quality, settings_.keep_metadata, stamp.size, stamp.mtime_ns});
+    } else {
+      folder_.facts().note_made(order.size_index, order.name, stamp, {format, order.size});
+      folder_.copy_landed(order.size_index);
+    }
     return CopyEffect{k, CopyEffect::State::kMade, {}, stamp.size};
   }
 
@@ -291,10 +301,37 @@ bool RememberedFacts::fetch(const FactsNeeded& needed, KnownFacts& known) {
   return learned;
 }
 
+// A rendition this program wrote stays remembered while it stands, made
+// again or not.
+void keep_rendition(PictureTask& task) {
+  const PicturePlan& picture = picture_of(task);
+  if (picture.rendition && picture.rendition->remembered) {
+    task.folder->facts().note_rendition(picture.rendition->name, *picture.rendition->remembered);
+  }
+}
+
+// Removes a rendition whose source has gone, when it is still the file
+// this program wrote: a note says so.
+void remove_rendition(PictureTask& task, const RenditionFact& fact, PictureReport& report) {
+  const PicturePlan& picture = picture_of(task);
+  const EntryInfo now = inspect(task.folder->dir(), picture.name);
+  std::optional<FileStamp> stamp;
+  if (now.kind == EntryInfo::Kind::kFile && !now.link) stamp = now.stamp;
+  const auto gone = gone_source(picture.name, fact, stamp);
+  if (!gone) return;
+  if (gone->remove && unlinkat(task.folder->dir(), picture.name.c_str(), 0) != 0) {
+    report.failures.push_back(
+        Problem{picture.name, "cannot be removed: " + companion::error_text(errno)});
+    return;
+  }
+  report.notes.push_back(gone->note);
+}
+
 std::optional<PictureReport> decide_from_memory(PictureTask& task) {
+  keep_rendition(task);
   RememberedFacts remembered(picture_of(task), task.folder->facts());
   const std::optional<Verdict> verdict = settle(case_of(task), task.known, remembered);
-  if (!verdict || !verdict->orders.empty()) return std::nullopt;
+  if (!verdict || !verdict->orders.empty() || verdict->remove) return std::nullopt;
   return placed(task, compose_report(picture_of(task), *verdict, Effects{}));
 }
 
@@ -310,6 +347,7 @@ PictureReport work_on_picture(PictureTask& task, ImagingSource& imaging,
     verdict->report.failures.push_back(Problem{picture.name, "cannot be decided"});
   }
   Effects effects;
+  if (verdict->remove) remove_rendition(task, *verdict->remove, verdict->report);
   if (!verdict->orders.empty()) {
     effects = CopyMaking(*task.folder, picture, unfinished, memory)
                   .make(verdict->orders, *task.known.picture->facts, files, task.known);

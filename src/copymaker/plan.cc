@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
 
+#include "copymaker/fact_store.h"
 #include "copymaker/inspect.h"
 #include "rules/picture_names.h"
 #include "text/name_text.h"
@@ -17,11 +19,13 @@ namespace ombrelta::copymaker {
 
 namespace {
 
-std::string passed_over_reason(const EntryInfo& entry, std::string_view name) {
+// Why a picture, or a rendition's source, is passed over; empty when it
+// is not.
+std::string passed_over_reason(const EntryInfo& entry, std::string_view name, bool source) {
   switch (entry.kind) {
     case EntryInfo::Kind::kFile:
       if (entry.foreign_link) return "a link to a file of another owner: not read";
-      return has_picture_type(name) ? "" : "not a JPEG or GIF name";
+      return source || has_picture_type(name) ? "" : "not a JPEG or GIF name";
     case EntryInfo::Kind::kFolder: return "a folder, not a file";
     case EntryInfo::Kind::kBrokenLink: return "a link to nothing";
     case EntryInfo::Kind::kOther:
@@ -97,7 +101,8 @@ companion::UniqueFd open_requested(const FolderRequest& request, std::string& wh
   return dir;
 }
 
-FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes) {
+FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes,
+                       const std::vector<std::string>& rendition_types) {
   FolderPlan plan;
   plan.request = request;
   const companion::UniqueFd dir = open_requested(request, plan.problem);
@@ -117,23 +122,72 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
     plan.copy_folders.push_back(look_at_copy_folder(dir.get(), sizes[i], names[i], copy_dirs[i]));
   }
 
-  std::erase_if(listed, [](const std::string& name) { return !is_picture_name(name); });
+  // The renditions earlier runs wrote here, and those of this run.
+  FactStore remembered_facts(sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (copy_dirs[i]) remembered_facts.read(i, read_fact_file(copy_dirs[i].get()));
+  }
+  const auto remembered = remembered_facts.renditions();
+  const auto ours = [&](const std::string& name) {
+    const auto fact = remembered.find(name);
+    if (fact == remembered.end()) return false;
+    const EntryInfo entry = inspect(dir.get(), name);
+    return entry.kind == EntryInfo::Kind::kFile && !entry.link &&
+           still_as_written(fact->second, entry.stamp);
+  };
   std::sort(listed.begin(), listed.end(), listing_order);
+  const std::set<std::string> all_names(listed.begin(), listed.end());
+  std::vector<RenditionPlan> renditions;
+  if (!rendition_types.empty()) renditions = plan_renditions(listed, rendition_types, ours);
+  std::map<std::string, const RenditionPlan*> by_source;
+  std::set<std::string> made_by_sources;  // present renditions, done with their sources
+  for (const RenditionPlan& rendition : renditions) {
+    by_source.emplace(rendition.source, &rendition);
+    if (rendition.made_here && rendition.present) made_by_sources.insert(rendition.name);
+  }
+
+  std::erase_if(listed, [&](const std::string& name) {
+    return !is_picture_name(name) && !by_source.contains(name);
+  });
   const std::set<std::string> lower_names = lower_cased(listed);
   for (std::string& name : listed) {
+    if (made_by_sources.contains(name)) continue;
     const EntryInfo entry = inspect(dir.get(), name);
     if (entry.kind == EntryInfo::Kind::kMissing) continue;  // gone meanwhile
     PicturePlan picture;
     picture.name = std::move(name);
-    picture.passed_over = passed_over_reason(entry, picture.name);
-    if (picture.passed_over.empty()) {
+    const auto source = by_source.find(picture.name);
+    const RenditionPlan* rendition = source == by_source.end() ? nullptr : source->second;
+    picture.passed_over = passed_over_reason(entry, picture.name, rendition != nullptr);
+    if (picture.passed_over.empty() && rendition && rendition->note) {
+      picture.passed_over = rendition->note->text;
+    }
+    if (picture.passed_over.empty() && !rendition) {
       picture.passed_over = pending_name_reason(picture.name, lower_names);
     }
     picture.stamp = entry.stamp;
+    if (picture.passed_over.empty() && rendition) {
+      RenditionTarget target{rendition->name, rendition->present, {}, std::nullopt};
+      if (target.present) {
+        target.entry = inspect(dir.get(), target.name);
+        target.remembered = remembered.at(target.name);
+      }
+      picture.rendition = std::move(target);
+    } else if (picture.passed_over.empty()) {
+      const auto fact = remembered.find(picture.name);
+      if (fact != remembered.end() && !all_names.contains(fact->second.source)) {
+        if (ours(picture.name)) {
+          picture.source_gone = fact->second;
+        } else if (auto gone = gone_source(picture.name, fact->second, entry.stamp)) {
+          picture.notes.push_back(gone->note);
+        }
+      }
+    }
     if (picture.passed_over.empty()) {
+      const std::string& copied = rendition ? rendition->name : picture.name;
       for (std::size_t i = 0; i < sizes.size(); ++i) {
-        picture.copies.push_back(
-            copy_dirs[i] ? plan_copy(copy_dirs[i].get(), names[i], picture.name) : CopyPlan{});
+        picture.copies.push_back(copy_dirs[i] ? plan_copy(copy_dirs[i].get(), names[i], copied)
+                                              : CopyPlan{});
       }
     }
     plan.pictures.push_back(std::move(picture));
@@ -142,10 +196,11 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
 }
 
 std::vector<FolderPlan> plan_folders(const std::vector<FolderRequest>& requests,
-                                     const std::vector<CopySize>& sizes) {
+                                     const std::vector<CopySize>& sizes,
+                                     const std::vector<std::string>& rendition_types) {
   std::vector<FolderPlan> plans;
   for (const FolderRequest& request : requests) {
-    FolderPlan plan = plan_folder(request, sizes);
+    FolderPlan plan = plan_folder(request, sizes, rendition_types);
     const bool twice =
         plan.problem.empty() && std::any_of(plans.begin(), plans.end(), [&](const FolderPlan& p) {
           return p.problem.empty() && p.device == plan.device && p.inode == plan.inode;

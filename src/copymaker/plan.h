@@ -33,8 +33,10 @@ struct FolderRequest {
 // be opened.
 companion::UniqueFd open_requested(const FolderRequest& request, std::string& why);
 
-// What one picture folder holds, from its listings alone: its pictures in
-// listing order, and the copies each copy folder holds of them.
+// What one picture folder holds, from its listings (and the renditions its
+// fact files remember) alone: its pictures and the sources of renditions
+// of `rendition_types` in listing order, and the copies each copy folder
+// holds of them.
 struct FolderPlan {
   FolderRequest request;
   std::string problem;  // the folder cannot be read: it has no pictures
@@ -44,11 +46,13 @@ struct FolderPlan {
   std::vector<PicturePlan> pictures;
 };
 
-FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes);
+FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes,
+                       const std::vector<std::string>& rendition_types = {});
 
 // The plans of several folders; a folder named twice (by any path) is
 // planned once.
 std::vector<FolderPlan> plan_folders(const std::vector<FolderRequest>& requests,
-                                     const std::vector<CopySize>& sizes);
+                                     const std::vector<CopySize>& sizes,
+                                     const std::vector<std::string>& rendition_types = {});
 
 }  // namespace ombrelta::copymaker

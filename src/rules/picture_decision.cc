@@ -41,6 +41,16 @@ class Decider {
     if (!c_.folder_problem.empty()) {
       return failed("cannot open the folder: " + c_.folder_problem);
     }
+    report.notes = picture.notes;
+    if (picture.source_gone) {
+      if (c_.settings.dry_run) {
+        report.notes.push_back(Problem{
+            picture.name, "to remove: its source " + picture.source_gone->source + " is gone"});
+      } else {
+        verdict_.remove = picture.source_gone;
+      }
+      return verdict_;
+    }
     const KnownFacts& known = known_;
     if (!known.picture) {
       if (!known.library_problem.empty()) return failed(known.library_problem);
@@ -56,6 +66,10 @@ class Decider {
     if (auto over = over_budget(*known.picture->facts, c_.settings.max_pixels)) {
       return failed(*over);
     }
+    if (picture.rendition && !rendered(known.picture->facts->format)) {
+      return failed("not a HEIF, AVIF, WebP, PNG or TIFF picture");
+    }
+    if (picture.rendition) look_at_rendition(*known.picture->facts);
     for (std::size_t i = 0; i < c_.settings.sizes.size(); ++i) {
       look_at_copy(i, *known.picture->facts);
     }
@@ -83,16 +97,41 @@ class Decider {
     return c_.settings.sizes[i].folder + "/" + name;
   }
 
+  // The rendition of a source: made when missing, when its source changed
+  // or with other settings.
+  void look_at_rendition(const HeaderFacts& facts) {
+    const RenditionTarget& target = *c_.picture.rendition;
+    const CopySettings& settings = c_.settings;
+    auto reason =
+        remake_rendition(target.present ? target.remembered : std::nullopt, c_.picture.stamp,
+                         {settings.quality, settings.keep_metadata, settings.force});
+    if (!reason) return;
+    PictureReport& report = verdict_.report;
+    if (target.present) {
+      if (auto why_not = cannot_replace(target.entry)) {
+        report.failures.push_back(Problem{target.name, *why_not});
+        return;
+      }
+    }
+    verdict_.orders.push_back(CopyOrder{kRenditionOrder, target.name, target.name, facts.size,
+                                        *reason, target.present ? &target.entry : nullptr});
+    if (settings.dry_run) {
+      report.made.push_back(CopyMade{target.name, facts.size, *reason, true});
+    }
+  }
+
   void look_at_copy(std::size_t i, const HeaderFacts& facts) {
     const CopySize& size = c_.settings.sizes[i];
     const CopyPlan& copy = c_.picture.copies[i];
     const std::string& picture = c_.picture.name;
+    // The copies of a source are those of its rendition.
+    const std::string& copied = c_.picture.rendition ? c_.picture.rendition->name : picture;
     PictureReport& report = verdict_.report;
     if (copy.found.state == CopyFound::State::kPending) {
       if (copy.found.plain_too) {
         report.notes.push_back(Problem{
             path_of(i, copy.found.name),
-            "the index program cannot give it its name: " + path_of(i, picture) + " is there too"});
+            "the index program cannot give it its name: " + path_of(i, copied) + " is there too"});
       }
       return;
     }
@@ -109,7 +148,9 @@ class Decider {
       return;
     }
     const bool present = copy.found.state == CopyFound::State::kPresent;
-    const HeaderFacts wanted{facts.format, copy_dimensions(size, facts.size)};
+    // The copies of a rendition are JPEG pictures, as it is.
+    const PictureFormat format = rendered(facts.format) ? PictureFormat::kJpeg : facts.format;
+    const HeaderFacts wanted{format, copy_dimensions(size, facts.size)};
     auto reason =
         remake_without_header(present ? &copy.entry : nullptr, c_.picture.stamp, c_.settings.force);
     if (!reason) {
@@ -127,7 +168,7 @@ class Decider {
       if (reason && !found->not_opened.empty()) *reason += ": " + found->not_opened;
     }
     if (!reason) return;
-    const std::string name = present ? copy.found.name : picture;
+    const std::string name = present ? copy.found.name : copied;
     if (present) {
       if (auto why_not = cannot_replace(copy.entry)) {
         report.failures.push_back(Problem{path_of(i, name), *why_not});

@@ -46,9 +46,13 @@ struct PictureCase {
   const std::string& folder_problem;  // why the picture's folder could not be opened
 };
 
-// One copy to make.
+// The size index of the order of a rendition: made in the picture folder,
+// of the picture's full size.
+inline constexpr std::size_t kRenditionOrder = static_cast<std::size_t>(-1);
+
+// One copy, or rendition, to make.
 struct CopyOrder {
-  std::size_t size_index;  // its copy size, and copy folder
+  std::size_t size_index;  // its copy size, and copy folder; or kRenditionOrder
   std::string name;        // its name in the copy folder
   std::string path;        // within the picture folder: "thumbs/a.jpg"
   Dimensions size;
@@ -70,6 +74,9 @@ struct FactsNeeded {
 struct Verdict {
   std::vector<CopyOrder> orders;
   PictureReport report;
+  // Outside a dry run: the picture, a rendition whose source has gone, is
+  // removed when still as written.
+  std::optional<RenditionFact> remove = std::nullopt;
 };
 
 // Either the facts the decision lacks, or the decision.

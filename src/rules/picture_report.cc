@@ -10,9 +10,11 @@ PictureReport compose_report(const PicturePlan& picture, const Verdict& verdict,
     const CopyOrder& order = verdict.orders.at(effect.order);
     switch (effect.state) {
       case CopyEffect::State::kMade:
-        report.made.push_back(CopyMade{order.path, order.size, order.reason});
+        report.made.push_back(
+            CopyMade{order.path, order.size, order.reason, order.size_index == kRenditionOrder});
         // The index program orders a picture and its copies by their size in bytes.
-        if (effect.bytes >= picture.stamp.size) {
+        if (order.size_index != kRenditionOrder && !picture.rendition &&
+            effect.bytes >= picture.stamp.size) {
           report.notes.push_back(Problem{order.path,
                                          "no smaller in bytes than its picture: the index "
                                          "program takes the picture for the smaller"});

@@ -23,7 +23,8 @@ struct Problem {
 struct CopyMade {
   std::string path;  // within the picture folder: "thumbs/a.jpg"
   Dimensions size;
-  std::string reason;  // "missing", "older than the picture", "96x64 now", "forced" ...
+  std::string reason;      // "missing", "older than the picture", "96x64 now", "forced" ...
+  bool rendition = false;  // the rendition of a source, in the picture folder
   friend bool operator==(const CopyMade&, const CopyMade&) = default;
 };
 

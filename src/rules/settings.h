@@ -5,15 +5,19 @@
 
 #include "budget/pixel_budget.h"
 #include "rules/copy_size.h"
+#include "rules/renditions.h"
 
 namespace ombrelta::copymaker {
 
 // What a run makes, and how.
 struct CopySettings {
   std::vector<CopySize> sizes;  // one copy folder each, in the order given
-  int quality = 85;             // JPEG quality, 1 to 100
-  bool keep_metadata = false;   // keep EXIF, XMP and IPTC in the copies
-  bool force = false;           // remake every copy
+  // The types of pictures made into JPEG renditions (see renditions.h),
+  // in the order that decides between two sources of one name.
+  std::vector<std::string> rendition_types = default_rendition_types();
+  int quality = 85;            // JPEG quality, 1 to 100
+  bool keep_metadata = false;  // keep EXIF, XMP and IPTC in the copies
+  bool force = false;          // remake every copy
   // Pixels a picture may claim in one frame before it is decoded, ten
   // times that over all its frames.
   std::uint64_t max_pixels = kDefaultMaxPixels;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "rules/copy_size.h"
@@ -11,6 +12,7 @@ namespace ombrelta::site {
 // reached on the tree's trail, its files named after the gallery's path in
 // messages. A gallery the walk could not list is not looked into again: it
 // gets no plan, so that its folder's reason is said once.
-void plan_copies(Tree& tree, const std::vector<copymaker::CopySize>& sizes);
+void plan_copies(Tree& tree, const std::vector<copymaker::CopySize>& sizes,
+                 const std::vector<std::string>& rendition_types = {});
 
 }  // namespace ombrelta::site

@@ -102,6 +102,55 @@ TEST_F(PictureDecisionTest, ThePictureHeaderComesFirstThenThePictureOpened) {
   EXPECT_EQ(decided.report.outcome, PictureReport::Outcome::kUpToDate);  // until made
 }
 
+// A source (a.heic) makes its rendition a.jpg of full size, and the
+// rendition's copies from the same decode; the rendition is made again
+// only when its source or the settings changed, and one whose source has
+// gone is to be removed.
+TEST_F(PictureDecisionTest, ASourceMakesItsRenditionAndItsCopies) {
+  picture_.name = "a.heic";
+  picture_.rendition.emplace();
+  picture_.rendition->name = "a.jpg";
+  known_.picture = HeaderResult{HeaderFacts{PictureFormat::kHeif, {2000, 1333}}, ""};
+  opened();
+  Verdict decided = verdict();
+  EXPECT_EQ(orders(decided), (Strings{"a.jpg 2000x1333 missing", "thumbs/a.jpg 240x160 missing",
+                                      "medium/a.jpg 1600x1066 missing"}));
+  EXPECT_EQ(decided.orders[0].size_index, kRenditionOrder);
+
+  // Made by an earlier run, with its copies: nothing to do, until the
+  // settings change.
+  RenditionTarget& target = *picture_.rendition;
+  target.present = true;
+  target.entry.kind = EntryInfo::Kind::kFile;
+  target.entry.mode = S_IFREG | 0644;
+  target.remembered = RenditionFact{"a.heic", 5000, kPictureTime, 85, false, 900, kPictureTime};
+  copy_present(0);
+  copy_present(1);
+  known_.copies = {CopyHeader{HeaderFacts{PictureFormat::kJpeg, {240, 160}}, ""},
+                   CopyHeader{HeaderFacts{PictureFormat::kJpeg, {1600, 1066}}, ""}};
+  EXPECT_TRUE(verdict().orders.empty());
+  settings_.quality = 90;
+  EXPECT_EQ(orders(verdict()), (Strings{"a.jpg 2000x1333 other settings"}));
+  settings_.quality = 85;
+
+  // A source that holds a JPEG picture is not taken for one.
+  known_.picture = HeaderResult{kPhoto, ""};
+  EXPECT_EQ(verdict().report.failures,
+            (std::vector<Problem>{{"a.heic", "not a HEIF, AVIF, WebP, PNG or TIFF picture"}}));
+
+  // A rendition whose source has gone: removed outside a dry run.
+  PicturePlan gone;
+  gone.name = "b.jpg";
+  gone.source_gone = RenditionFact{"b.heic", 1, 2, 85, false, 3, 4};
+  picture_ = gone;
+  EXPECT_EQ(verdict().remove, gone.source_gone);
+  settings_.dry_run = true;
+  decided = verdict();
+  EXPECT_FALSE(decided.remove);
+  EXPECT_EQ(decided.report.notes,
+            (std::vector<Problem>{{"b.jpg", "to remove: its source b.heic is gone"}}));
+}
+
 TEST_F(PictureDecisionTest, APictureNotToBeCopiedIsDecidedAtOnce) {
   picture_.passed_over = "not a JPEG or GIF name";
   Verdict decided = verdict();
