@@ -55,7 +55,9 @@ void Reporter::picture_done(const PictureReport& report) {
   const std::lock_guard lock(mutex_);
   ++counts_.done;
   counts_.done_bytes += plans_[report.folder].pictures[report.picture].stamp.size;
-  counts_.copies += report.made.size();
+  for (const copymaker::CopyMade& made : report.made) {
+    ++(made.rendition ? counts_.renditions : counts_.copies);
+  }
   switch (report.outcome) {
     case PictureReport::Outcome::kUpToDate: ++counts_.up_to_date; break;
     case PictureReport::Outcome::kPassedOver: ++counts_.passed_over; break;

@@ -10,6 +10,10 @@ namespace {
 
 std::string copy_size_error(const std::string& text) { return parse_copy_size(text).error; }
 
+std::string rendition_types_error(const std::string& text) {
+  return parse_rendition_types(text).error;
+}
+
 // Names the first copy folder given twice, or nothing.
 std::string repeated_folder(const std::vector<CopySize>& sizes) {
   for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -30,7 +34,14 @@ void CopyOptions::add_to(CLI::App& app, CopySettings& settings) {
       ->type_name("FOLDER=SIZE")
       ->allow_extra_args(false)  // one value each time: what follows may be a folder
       ->check(CLI::Validator(copy_size_error, "", "copy size"));
-  app.add_option("--quality", settings.quality, "JPEG quality of the copies, 1 to 100 (default 85)")
+  app.add_option("--renditions", renditions_text_,
+                 "Make a JPEG picture NAME.jpg of each NAME.TYPE of these\n"
+                 "types, the first type winning for one NAME (default\n"
+                 "heic,heif,avif,webp,png,tif,tiff; none: no renditions)")
+      ->type_name("TYPES")
+      ->check(CLI::Validator(rendition_types_error, "", "rendition types"));
+  app.add_option("--quality", settings.quality,
+                 "JPEG quality of the copies and renditions, 1 to 100\n(default 85)")
       ->type_name("Q")
       ->check(companion::quiet_range(1, 100));
   app.add_flag("--keep-metadata", settings.keep_metadata,
@@ -60,6 +71,9 @@ std::string CopyOptions::finish(CopySettings& settings) const {
     for (const std::string& text : copy_texts_)
       settings.sizes.push_back(*parse_copy_size(text).size);
   }
+  settings.rendition_types = renditions_text_.empty()
+                                 ? default_rendition_types()
+                                 : *parse_rendition_types(renditions_text_).types;
   if (const std::string folder = repeated_folder(settings.sizes); !folder.empty()) {
     return "--copy: the copy folder " + folder + " is named twice";
   }

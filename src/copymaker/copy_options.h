@@ -9,7 +9,8 @@
 namespace ombrelta::copymaker {
 
 // The options of the companions that say which copies are made and how:
-// --copy FOLDER=SIZE (repeatable), --quality Q, --keep-metadata, --force,
+// --copy FOLDER=SIZE (repeatable), --renditions TYPES, --quality Q,
+// --keep-metadata, --force,
 // --max-pixels N and --max-seconds N.
 class CopyOptions {
  public:
@@ -20,6 +21,7 @@ class CopyOptions {
 
  private:
   std::vector<std::string> copy_texts_;
+  std::string renditions_text_;
 };
 
 }  // namespace ombrelta::copymaker

@@ -18,6 +18,7 @@ struct Counts {
   std::uint64_t total_bytes = 0;
   std::uint64_t done_bytes = 0;
   bool dry_run = false;
+  std::size_t renditions = 0;  // renditions made (in a dry run: to make)
 };
 
 }  // namespace ombrelta::progress

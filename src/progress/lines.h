@@ -12,8 +12,9 @@ namespace ombrelta::progress {
 // done, when the counts have bytes; else by the pictures left.
 std::string progress_line(const Counts& counts, double seconds);
 
-// The last line of a run: "100 pictures: 198 copies made, 0 up to date, 1
-// passed over, 1 failed (24.3 s)"; "copies to make" in a dry run.
+// The last line of a run: "100 pictures: 2 renditions made, 198 copies
+// made, 0 up to date, 1 passed over, 1 failed (24.3 s)"; "renditions to
+// make" and "copies to make" in a dry run.
 std::string summary_line(const Counts& counts, double seconds);
 
 // "1 picture", "3 pictures": `n` and the word for one or for many.
@@ -21,6 +22,9 @@ std::string count_text(std::size_t n, const char* one, const char* many);
 
 // "3 copies made", or "3 copies to make" in a dry run.
 std::string copies_text(const Counts& counts);
+
+// "2 renditions made", or "2 renditions to make" in a dry run.
+std::string renditions_text(const Counts& counts);
 
 // "24.3": seconds to a tenth.
 std::string decimal_text(double value);

@@ -66,7 +66,9 @@ void Reporter::picture_done(std::size_t g, const copymaker::PictureReport& repor
   progress::Counts& pictures = counts_.pictures;
   ++pictures.done;
   pictures.done_bytes += plan.pictures[report.picture].stamp.size;
-  pictures.copies += report.made.size();
+  for (const copymaker::CopyMade& made : report.made) {
+    ++(made.rendition ? pictures.renditions : pictures.copies);
+  }
   if (report.outcome == copymaker::PictureReport::Outcome::kFailed) failed_[g] = true;
   output_.post(g, picture_order(report.picture),
                copymaker::report_lines(plan.request.shown, plan.pictures[report.picture].name,

@@ -52,7 +52,8 @@ TEST(DecodeMemory, LargePicturesWithinThePixelBudgetAreDecodedInTurn) {
   const RunResult run = run_held(pics, {"--copy", "thumbs=h16", "-j", "6"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, notes);
-  EXPECT_EQ(summary(run), "7 pictures: 7 copies made, 0 up to date, 0 passed over, 0 failed");
+  EXPECT_EQ(summary(run),
+            "7 pictures: 0 renditions made, 7 copies made, 0 up to date, 0 passed over, 0 failed");
   EXPECT_EQ(names_in(pics + "/thumbs"), copies);
   EXPECT_TRUE(decodes(pics + "/thumbs/photo.jpg"));
   EXPECT_TRUE(decodes(pics + "/thumbs/f.gif"));
@@ -77,7 +78,8 @@ TEST(DecodeMemory, SixGifsPaddedPastTheReadersWindowAreDecodedInTurn) {
   const RunResult run = run_held(pics, {"--copy", "thumbs=h16", "-j", "6"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(summary(run), "8 pictures: 8 copies made, 0 up to date, 0 passed over, 0 failed");
+  EXPECT_EQ(summary(run),
+            "8 pictures: 0 renditions made, 8 copies made, 0 up to date, 0 passed over, 0 failed");
   EXPECT_EQ(names_in(pics + "/thumbs"), copies);
   EXPECT_TRUE(decodes(pics + "/thumbs/photo.jpg"));
   EXPECT_EQ(read_picture(pics + "/thumbs/f.gif").height, 16);
@@ -99,7 +101,8 @@ TEST(DecodeMemory, APictureThatAloneNeedsMoreThanTheRunMayUseIsRefused) {
   EXPECT_EQ(run.err,
             "a.gif: 14000 x 14000 pixels need 1.0 GB to decode, more than the 809 MB this run "
             "may use\n");
-  EXPECT_EQ(summary(run), "2 pictures: 1 copy made, 0 up to date, 0 passed over, 1 failed");
+  EXPECT_EQ(summary(run),
+            "2 pictures: 0 renditions made, 1 copy made, 0 up to date, 0 passed over, 1 failed");
   EXPECT_EQ(names_in(pics + "/thumbs"), (Strings{".ombrelta-copies", "photo.jpg"}));
 }
 

@@ -67,7 +67,9 @@ TEST(Reporter, LinesInPictureOrderThenTheSummary) {
             "f1/c.txt.jpg.x: passed over: not a JPEG or GIF name\n"
             "f1/d.jpg: not a JPEG or GIF picture\n");
   EXPECT_EQ(reporter.finish(), 1);
-  EXPECT_EQ(io.out, "4 pictures: 2 copies made, 1 up to date, 1 passed over, 1 failed (2.0 s)\n");
+  EXPECT_EQ(io.out,
+            "4 pictures: 0 renditions made, 2 copies made, 1 up to date, 1 passed over, 1 failed "
+            "(2.0 s)\n");
 }
 
 // What is said of a copy folder is said once in each picture folder's
@@ -90,7 +92,9 @@ TEST(Reporter, WhatIsSaidOfACopyFolderIsSaidOnceInListingOrder) {
             "f0/b.jpg: not a JPEG or GIF picture\n"
             "f1/thumbs: not a folder\n");
   EXPECT_EQ(reporter.finish(), 1);
-  EXPECT_EQ(io.out, "4 pictures: 0 copies made, 0 up to date, 0 passed over, 4 failed (2.0 s)\n");
+  EXPECT_EQ(io.out,
+            "4 pictures: 0 renditions made, 0 copies made, 0 up to date, 0 passed over, 4 failed "
+            "(2.0 s)\n");
 }
 
 TEST(Reporter, QuietKeepsFailuresAndTheCopiesOfADryRun) {
@@ -126,7 +130,9 @@ TEST(Reporter, TheProgressLineMakesWayForOtherLines) {
             "f0/b.jpg: broken\n"
             "\r2/2 pictures, 0 copies made, 1.0 pictures/s, 0 s left\x1b[K"
             "\r\x1b[K");
-  EXPECT_EQ(io.out, "2 pictures: 0 copies made, 1 up to date, 0 passed over, 1 failed (2.0 s)\n");
+  EXPECT_EQ(io.out,
+            "2 pictures: 0 renditions made, 0 copies made, 1 up to date, 0 passed over, 1 failed "
+            "(2.0 s)\n");
 }
 
 TEST(Reporter, FoldersThatCannotBeReadFailTheRun) {

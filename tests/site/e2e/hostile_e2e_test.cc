@@ -54,7 +54,8 @@ TEST(Hostile, AGallerySwappedForALinkAfterTheWalkIsNotEntered) {
   EXPECT_EQ(run.err,
             "user/gal:\n"
             "  the index program could not be started: replaced since the walk: not entered\n");
-  EXPECT_EQ(summary(run), "1 gallery indexed, 0 copies made, 0 case warnings, 1 failed");
+  EXPECT_EQ(summary(run),
+            "1 gallery indexed, 0 renditions made, 0 copies made, 0 case warnings, 1 failed");
   EXPECT_TRUE(exists(dir / "site/a/index.html"));
   EXPECT_EQ(files_under(dir / "other"), other_before);
   EXPECT_FALSE(exists(dir / "site/user/gal.old/index.html"));
@@ -143,7 +144,8 @@ TEST(Hostile, WithSigchldIgnoredByTheCallerAFailedIndexRunIsAFailure) {
                   {"-c", "trap '' CHLD; exec \"$0\" \"$@\"", OMBRELTA_SITE_BINARY, "--no-copies"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "clash:\n  Runtime error 5 (access denied: thumbs/f.jpg)\n");
-  EXPECT_EQ(summary(run), "1 gallery indexed, 0 copies made, 0 case warnings, 1 failed");
+  EXPECT_EQ(summary(run),
+            "1 gallery indexed, 0 renditions made, 0 copies made, 0 case warnings, 1 failed");
 }
 
 // A stop while standard error is a pipe nobody reads, a thread blocked on

@@ -151,7 +151,8 @@ TEST(Tree, OneRunGivesThePagesOfTheByHandDoubleRun) {
   index_by_hand(by_hand / "site");
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(summary(run), "6 galleries indexed, 0 copies made, 2 case warnings, 1 failed");
+  EXPECT_EQ(summary(run),
+            "6 galleries indexed, 0 renditions made, 0 copies made, 2 case warnings, 1 failed");
   EXPECT_EQ(run.err,
             "site/2024:\n"
             "  Summer\n"

@@ -1,0 +1,179 @@
+// Renditions by the real program: phone pictures made into JPEG pictures
+// beside them, with their copies, and what later runs do with them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <vips/vips8>
+
+#include "e2e/copies_e2e.h"
+#include "e2e/pictures.h"
+
+namespace ombrelta::copies::e2e {
+namespace {
+
+using ombrelta::testing::exists;
+using ombrelta::testing::read_file;
+using Strings = std::vector<std::string>;
+using vips::VImage;
+
+// A picture of `width` x `height` in red, its right half transparent when
+// `alpha`.
+VImage red_picture(int width, int height, bool alpha) {
+  VImage picture = VImage::black(width, height, VImage::option()->set("bands", 3)) +
+                   std::vector<double>{200, 30, 30};
+  if (alpha) {
+    const VImage left = (VImage::xyz(width, height)[0] < width / 2).ifthenelse(255, 0);
+    picture = picture.bandjoin(left);
+  }
+  return picture.cast(VIPS_FORMAT_UCHAR);
+}
+
+// A HEIC picture carrying a GPS position in its EXIF.
+void make_heic_with_gps(const std::string& path, int width, int height) {
+  red_picture(width, height, false)
+      .heifsave(path.c_str(),
+                VImage::option()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+  const std::string command =
+      "exiftool -q -overwrite_original -GPSLatitude=48.85 "
+      "-GPSLatitudeRef=N -GPSLongitude=2.35 -GPSLongitudeRef=E '" +
+      path + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+bool has_gps(const std::string& path) {
+  const std::string command = "exiftool -q -q -s3 -GPSLatitude '" + path + "' | grep -q .";
+  return std::system(command.c_str()) == 0;
+}
+
+struct Stamp {
+  ino_t inode = 0;
+  timespec mtime{};
+  bool operator==(const Stamp& o) const {
+    return inode == o.inode && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+Stamp stamp(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return Stamp{st.st_ino, st.st_mtim};
+}
+
+class Renditions : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(pics()); }
+  std::string pics(const std::string& relative = "") const {
+    return relative.empty() ? dir_ / "pics" : dir_ / ("pics/" + relative);
+  }
+  TempDir dir_;
+};
+
+// A phone's folder: a HEIC with a GPS position, a screenshot with
+// transparency, and a HEIC the phone kept a JPEG of. Then a second run,
+// and the sources deleted: the rendition still as written is removed, the
+// edited one kept.
+TEST_F(Renditions, PhonePicturesBecomeJpegPictures) {
+  make_heic_with_gps(pics("IMG_0001.HEIC"), 320, 240);
+  red_picture(300, 200, true).pngsave(pics("shot.png").c_str());
+  make_heic_with_gps(pics("IMG_0003.HEIC"), 64, 48);
+  make_jpeg(pics("IMG_0003.JPG"), 64, 48);
+  const std::string phone_jpeg = read_file(pics("IMG_0003.JPG"));
+
+  const RunResult first = run_copies(pics(), {"--copy", "thumbs=h32"});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "IMG_0003.HEIC: passed over: no rendition: IMG_0003.JPG stands for it\n");
+  EXPECT_EQ(summary(first),
+            "4 pictures: 2 renditions made, 3 copies made, 0 up to date, 1 passed over, 0 failed");
+  EXPECT_EQ(names_in(pics()), (Strings{"IMG_0001.HEIC", "IMG_0001.jpg", "IMG_0003.HEIC",
+                                       "IMG_0003.JPG", "shot.jpg", "shot.png", "thumbs"}));
+  EXPECT_EQ(names_in(pics("thumbs")),
+            (Strings{".ombrelta-copies", "IMG_0001.jpg", "IMG_0003.JPG", "shot.jpg"}));
+  EXPECT_EQ(read_file(pics("IMG_0003.JPG")), phone_jpeg);
+
+  const Picture heic = read_picture(pics("IMG_0001.jpg"));
+  EXPECT_EQ(heic.loader, "jpegload");
+  EXPECT_EQ(heic.width, 320);
+  EXPECT_EQ(heic.height, 240);
+  EXPECT_FALSE(heic.exif);
+  EXPECT_FALSE(has_gps(pics("IMG_0001.jpg")));
+  EXPECT_TRUE(has_gps(pics("IMG_0001.HEIC")));
+  EXPECT_TRUE(near(colour_at(pics("IMG_0001.jpg"), 160, 120), {200, 30, 30}, 12));
+  const Picture thumb = read_picture(pics("thumbs/IMG_0001.jpg"));
+  EXPECT_EQ(thumb.width, 43);
+  EXPECT_EQ(thumb.height, 32);
+
+  // The screenshot: white where it was transparent.
+  const Picture shot = read_picture(pics("shot.jpg"));
+  EXPECT_EQ(shot.width, 300);
+  EXPECT_EQ(shot.bands, 3);
+  EXPECT_TRUE(near(colour_at(pics("shot.jpg"), 50, 100), {200, 30, 30}, 12))
+      << text(colour_at(pics("shot.jpg"), 50, 100));
+  EXPECT_TRUE(near(colour_at(pics("shot.jpg"), 250, 100), {255, 255, 255}, 6))
+      << text(colour_at(pics("shot.jpg"), 250, 100));
+
+  // A second run changes nothing.
+  const Strings made = {"IMG_0001.jpg", "shot.jpg", "thumbs/IMG_0001.jpg", "thumbs/shot.jpg",
+                        "thumbs/.ombrelta-copies"};
+  std::vector<Stamp> before;
+  for (const std::string& file : made) before.push_back(stamp(pics(file)));
+  const RunResult second = run_copies(pics(), {"--copy", "thumbs=h32"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(summary(second),
+            "4 pictures: 0 renditions made, 0 copies made, 3 up to date, 1 passed over, 0 failed");
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_TRUE(stamp(pics(made[i])) == before[i]) << made[i];
+  }
+
+  // The sources deleted: the rendition as written goes, the edited one stays.
+  make_jpeg(pics("shot.jpg"), 300, 200);
+  ASSERT_EQ(std::remove(pics("IMG_0001.HEIC").c_str()), 0);
+  ASSERT_EQ(std::remove(pics("shot.png").c_str()), 0);
+  const std::string edited = read_file(pics("shot.jpg"));
+  const RunResult gone = run_copies(pics(), {"--copy", "thumbs=h32"});
+  EXPECT_EQ(gone.status, 0) << gone.err;
+  EXPECT_EQ(gone.err,
+            "IMG_0001.jpg: removed: its source IMG_0001.HEIC is gone\n"
+            "IMG_0003.HEIC: passed over: no rendition: IMG_0003.JPG stands for it\n"
+            "shot.jpg: kept: changed since it was made from shot.png, now gone\n");
+  EXPECT_FALSE(exists(pics("IMG_0001.jpg")));
+  EXPECT_EQ(read_file(pics("shot.jpg")), edited);
+}
+
+// The dry run lists the renditions it would make; --renditions chooses the
+// types, and none makes no rendition.
+TEST_F(Renditions, TheDryRunAndTheTypes) {
+  red_picture(300, 200, false).pngsave(pics("a.png").c_str());
+  red_picture(300, 200, false).webpsave(pics("a.webp").c_str());
+  red_picture(300, 200, false).tiffsave(pics("b.tif").c_str());
+  const RunResult dry = run_copies(pics(), {"--copy", "thumbs=h32", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.err, "a.png: passed over: no rendition: a.webp makes a.jpg\n");
+  EXPECT_EQ(summary(dry),
+            "a.jpg: to make, 300x200 (missing)\n"
+            "thumbs/a.jpg: to make, 48x32 (missing)\n"
+            "b.jpg: to make, 300x200 (missing)\n"
+            "thumbs/b.jpg: to make, 48x32 (missing)\n"
+            "3 pictures: 2 renditions to make, 2 copies to make, 0 up to date, 1 passed over, 0 "
+            "failed");
+  EXPECT_EQ(names_in(pics()), (Strings{"a.png", "a.webp", "b.tif"}));
+
+  const RunResult png_first = run_copies(pics(), {"--copy", "thumbs=h32", "--renditions", "png"});
+  EXPECT_EQ(png_first.status, 0) << png_first.err;
+  EXPECT_EQ(summary(png_first),
+            "1 picture: 1 rendition made, 1 copy made, 0 up to date, 0 passed over, 0 failed");
+  EXPECT_TRUE(decodes(pics("a.jpg")));
+  EXPECT_FALSE(exists(pics("b.jpg")));
+
+  const RunResult none = run_copies(pics(), {"--renditions", "none", "--copy", "thumbs=h32"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(summary(none),
+            "1 picture: 0 renditions made, 0 copies made, 1 up to date, 0 passed over, 0 failed");
+  const RunResult wrong = run_copies(pics(), {"--renditions", "bmp"});
+  EXPECT_EQ(wrong.status, 2);
+}
+
+}  // namespace
+}  // namespace ombrelta::copies::e2e
