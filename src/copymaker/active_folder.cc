@@ -47,6 +47,7 @@ companion::Result<> ActiveFolder::open(std::stop_token stop, const std::function
     fact_files_[i] = read_fact_file(fd.get());
     facts_.read(i, fact_files_[i]);
   }
+  for (const auto& [name, fact] : plan_.renditions) facts_.note_rendition(name, fact);
   return companion::done();
 }
 
@@ -79,6 +80,11 @@ void ActiveFolder::copy_landed(std::size_t i) {
   CopyFolder& folder = *copy_folders_[i];
   const std::lock_guard lock(folder.mutex);
   folder.landed = true;
+}
+
+void ActiveFolder::rendition_landed() {
+  std::string why;
+  if (!copy_folders_.empty() && writable_copy_dir(0, why) >= 0) copy_landed(0);
 }
 
 void ActiveFolder::write_fact_file(std::size_t i, UnfinishedFiles& unfinished) {

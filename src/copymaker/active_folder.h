@@ -51,6 +51,10 @@ class ActiveFolder {
   int writable_copy_dir(std::size_t i, std::string& why);
   // A copy was put in place in copy folder `i`.
   void copy_landed(std::size_t i);
+  // A rendition was put in place in the folder: the first copy folder,
+  // made when missing, keeps its fact file, which remembers it, even
+  // when no copy lands there.
+  void rendition_landed();
 
   // The pictures not yet done.
   std::atomic<std::size_t> remaining{0};

@@ -240,6 +240,7 @@ class CopyMaking {
           order.name,
           RenditionFact{picture_.name, picture_.stamp.size, picture_.stamp.mtime_ns,
                         settings_.quality, settings_.keep_metadata, stamp.size, stamp.mtime_ns});
+      folder_.rendition_landed();
     } else {
       folder_.facts().note_made(order.size_index, order.name, stamp, {format, order.size});
       folder_.copy_landed(order.size_index);

@@ -137,6 +137,9 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
   };
   std::sort(listed.begin(), listed.end(), listing_order);
   const std::set<std::string> all_names(listed.begin(), listed.end());
+  for (const auto& [name, fact] : remembered) {
+    if (all_names.contains(fact.source) && ours(name)) plan.renditions.emplace(name, fact);
+  }
   std::vector<RenditionPlan> renditions;
   if (!rendition_types.empty()) renditions = plan_renditions(listed, rendition_types, ours);
   std::map<std::string, const RenditionPlan*> by_source;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ struct FolderPlan {
   ino_t inode = 0;
   std::vector<CopyFolderPlan> copy_folders;  // one per copy size
   std::vector<PicturePlan> pictures;
+  // The renditions this program wrote here, still as written, whose
+  // sources are still here: remembered whatever the run's types.
+  std::map<std::string, RenditionFact, std::less<>> renditions;
 };
 
 FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes,

@@ -142,6 +142,23 @@ TEST_F(Renditions, PhonePicturesBecomeJpegPictures) {
   EXPECT_EQ(read_file(pics("shot.jpg")), edited);
 }
 
+// A rendition that fits every copy size gets no copies, and is still
+// remembered as this program's: the next run finds it up to date.
+TEST_F(Renditions, ARenditionWithoutCopiesIsRemembered) {
+  red_picture(120, 80, true).pngsave(pics("small.png").c_str());
+  const RunResult first = run_copies(pics());
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(summary(first),
+            "1 picture: 1 rendition made, 0 copies made, 0 up to date, 0 passed over, 0 failed");
+  EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies"}));
+  const Stamp made = stamp(pics("small.jpg"));
+  const RunResult second = run_copies(pics());
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(summary(second),
+            "1 picture: 0 renditions made, 0 copies made, 1 up to date, 0 passed over, 0 failed");
+  EXPECT_TRUE(stamp(pics("small.jpg")) == made);
+}
+
 // The dry run lists the renditions it would make; --renditions chooses the
 // types, and none makes no rendition.
 TEST_F(Renditions, TheDryRunAndTheTypes) {
@@ -170,6 +187,11 @@ TEST_F(Renditions, TheDryRunAndTheTypes) {
   const RunResult none = run_copies(pics(), {"--renditions", "none", "--copy", "thumbs=h32"});
   EXPECT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(summary(none),
+            "1 picture: 0 renditions made, 0 copies made, 1 up to date, 0 passed over, 0 failed");
+  // Still remembered as this program's once renditions are made again.
+  const RunResult again = run_copies(pics(), {"--renditions", "png", "--copy", "thumbs=h32"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(summary(again),
             "1 picture: 0 renditions made, 0 copies made, 1 up to date, 0 passed over, 0 failed");
   const RunResult wrong = run_copies(pics(), {"--renditions", "bmp"});
   EXPECT_EQ(wrong.status, 2);
