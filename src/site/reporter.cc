@@ -68,12 +68,28 @@ void Reporter::picture_done(std::size_t g, const copymaker::PictureReport& repor
   pictures.done_bytes += plan.pictures[report.picture].stamp.size;
   for (const copymaker::CopyMade& made : report.made) {
     ++(made.rendition ? pictures.renditions : pictures.copies);
+    if (keep_made_) made_.push_back(made.path);
   }
   if (report.outcome == copymaker::PictureReport::Outcome::kFailed) failed_[g] = true;
   output_.post(g, picture_order(report.picture),
                copymaker::report_lines(plan.request.shown, plan.pictures[report.picture].name,
                                        report, pictures.dry_run, quiet_));
   show_progress();
+}
+
+void Reporter::keep_made() {
+  const std::lock_guard lock(mutex_);
+  keep_made_ = true;
+}
+
+std::vector<std::string> Reporter::made() {
+  const std::lock_guard lock(mutex_);
+  return made_;
+}
+
+progress::GalleryCounts Reporter::counts() {
+  const std::lock_guard lock(mutex_);
+  return counts_;
 }
 
 void Reporter::copies_waiting(std::size_t g) {

@@ -39,6 +39,11 @@ class Reporter {
   void stopped(int signal);
   // Prints the summary line; returns the exit status.
   int finish();
+  // Keeps the paths of the copies and renditions made from now on, within
+  // their galleries' folders ("thumbs/a.jpg"), for made().
+  void keep_made();
+  std::vector<std::string> made();
+  progress::GalleryCounts counts();
   // Returns once all that was said so far is written.
   void flush() { output_.flush(); }
 
@@ -53,7 +58,9 @@ class Reporter {
   // listener lock, never by the stop itself.
   std::mutex mutex_;
   progress::GalleryCounts counts_;
-  std::vector<bool> failed_;        // of each gallery: its folder or a picture failed
+  std::vector<bool> failed_;  // of each gallery: its folder or a picture failed
+  bool keep_made_ = false;
+  std::vector<std::string> made_;
   progress::OrderedOutput output_;  // last: its writer reads the others' output
 };
 
