@@ -18,6 +18,7 @@
 #include "site/reporter.h"
 #include "site/site_run.h"
 #include "site/tree_walk.h"
+#include "site/watch_site.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+
+  if (options.watch) return site::watch_site(options, program, start_mask, stopwatch);
 
   companion::Stop stop;
   companion::SignalStop signals(stop, "ombrelta-site");  // before any other thread

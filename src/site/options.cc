@@ -31,8 +31,26 @@ const char* const kFooter =
     "  (T s)\n"
     "--quiet keeps only the failures and the --dry-run lines.\n"
     "\n"
+    "With --watch, after the whole pass it keeps running: \"Watching G galleries in F\n"
+    "folders under ROOT\", then each gallery changed by others (a picture, document or\n"
+    "index.txt added, replaced or removed, a copy deleted, a folder with index.txt made) is\n"
+    "updated once it has had no change for --settle seconds: its renditions, copies and\n"
+    "index run, then its neighbours' runs where its page appeared, went or changed its\n"
+    "title, with one line on standard output for each:\n"
+    "  HH:MM:SS PATH: indexed, R renditions made, C copies made (T s)\n"
+    "Its own writes cause no update. SIGINT or SIGTERM ends it, exit status 0, after the\n"
+    "work under way is stopped; SIGHUP walks the tree again. One watcher per tree: a second\n"
+    "one on the same ROOT says which process watches it and exits with status 1.\n"
+    "\n"
     "Exit status: 0; 1 when a gallery or folder failed; 2 for a usage error.\n"
     "Example: ombrelta-site --copy thumbs=h120 --copy big=w1200 ~/pictures";
+
+// Seconds, fractions allowed, from `lowest` to `highest`.
+CLI::Validator seconds_range(double lowest, double highest) {
+  CLI::Validator range = CLI::Range(lowest, highest);
+  range.description("");
+  return range;
+}
 
 }  // namespace
 
@@ -51,6 +69,19 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
                  "The index program to run (default: the ombrelta installed\n"
                  "beside this program)")
       ->type_name("PATH");
+  app.add_flag("--watch", options.watch,
+               "After the whole pass, keep the tree's galleries up to date\n"
+               "as they change, until stopped");
+  app.add_option("--settle", options.settle,
+                 "With --watch: update a gallery once it has had no change\n"
+                 "for this long (default: 2)")
+      ->type_name("SECONDS")
+      ->check(seconds_range(0, 3600));
+  app.add_option("--interval", options.interval,
+                 "With --watch: look this often at the folders no watch sees\n"
+                 "(default: 60)")
+      ->type_name("SECONDS")
+      ->check(seconds_range(1, 86400));
   companion::add_run_options(app, options.settings.dry_run, options.settings.jobs, options.quiet,
                              "Only list the galleries and the copies that would be made",
                              "Galleries and pictures at once (default: the number of\n"
@@ -60,6 +91,12 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   std::string error = copy_options.finish(options.settings);
   if (error.empty() && options.ombrelta.empty() && app.count("--ombrelta") > 0) {
     error = "--ombrelta: the path is empty";
+  }
+  if (error.empty() && !options.watch && (app.count("--settle") + app.count("--interval")) > 0) {
+    error = "--settle and --interval go with --watch";
+  }
+  if (error.empty() && options.watch && options.settings.dry_run) {
+    error = "--watch cannot go with --dry-run";
   }
   if (!error.empty()) return companion::usage_error(error);
   options.copies = !no_copies;

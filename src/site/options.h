@@ -13,6 +13,10 @@ struct Options {
   std::string root;                  // empty: the current folder
   std::string ombrelta;              // the index program; empty: the one beside this program
   bool quiet = false;
+  // --watch: after the whole pass, keep the tree up to date as it changes.
+  bool watch = false;
+  double settle = 2;     // seconds a gallery has had no change before its update
+  double interval = 60;  // seconds between looks at the folders no watch sees
 };
 
 using ParsedOptions = companion::ParsedOptions<Options>;
