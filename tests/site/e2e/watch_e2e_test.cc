@@ -1,0 +1,217 @@
+// ombrelta-site --watch as a real process on small trees: changes by others
+// reach the pages within seconds, its own writes bring no update, a stop
+// ends it cleanly, and one watcher per tree.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/site_e2e.h"
+
+namespace ombrelta::site::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ombrelta::testing::exists;
+using ombrelta::testing::read_file;
+using ombrelta::testing::write_file;
+using Strings = std::vector<std::string>;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+std::string fixture(const std::string& name) {
+  return read_file(std::string(OMBRELTA_FIXTURES) + "/" + name);
+}
+
+std::string file_or_empty(const std::string& path) { return exists(path) ? read_file(path) : ""; }
+
+// True once `done` holds, polled, false when `limit` passes first.
+bool within(std::chrono::steady_clock::duration limit, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return true;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The files left by an unfinished write anywhere in the tree.
+Strings unfinished_files(const std::string& root) {
+  Strings found;
+  for (const auto& [path, bytes] : files_under(root)) {
+    if (path.find(".ombrelta-page-") != std::string::npos ||
+        path.find(".ombrelta-copy-") != std::string::npos) {
+      found.push_back(path);
+    }
+  }
+  return found;
+}
+
+// A watcher of `dir`/site, updating a gallery once it had a second without
+// change, its index runs logged (one line each: the folder) in `dir`/runs.
+class Watcher {
+ public:
+  explicit Watcher(const TempDir& dir, const std::string& before_run = "")
+      : dir_(dir), program_(dir / "bin/ombrelta") {
+    write_index_program(program_, before_run + "\necho \"$PWD\" >> '" + (dir / "runs") + "'");
+    pid_ = start_site(
+        dir / "site",
+        {"--watch", "--settle", "1", "--copy", "thumbs=h8", "-j", "2", "--ombrelta", program_},
+        io_);
+  }
+  ~Watcher() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      wait_for(pid_, io_, 20);
+    }
+  }
+
+  std::string out() const { return file_or_empty(io_ / "out"); }
+  bool started() {
+    return within(seconds(20), [&] { return out().find("Watching ") != std::string::npos; });
+  }
+  // The index runs in `folder` (below the root, "" for the root) so far.
+  std::size_t runs_in(const std::string& folder) const {
+    const std::string path = dir_ / ("site" + (folder.empty() ? "" : "/" + folder));
+    return count_of(file_or_empty(dir_ / "runs"), fs::canonical(path).string() + "\n");
+  }
+  RunResult stop(int signal = SIGTERM) {
+    kill(pid_, signal);
+    const RunResult run = wait_for(pid_, io_, 20);
+    pid_ = 0;
+    return run;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  const TempDir& dir_;
+  std::string program_;
+  TempDir io_;
+  pid_t pid_ = 0;
+};
+
+// Pictures copied in, a new gallery, its own writes and the stop.
+TEST(Watch, KeepsTheTreeUpToDate) {
+  TempDir dir;
+  write_file(dir / "site/index.txt", "Pictures\r\n");
+  Watcher watcher(dir);
+  ASSERT_TRUE(watcher.started());
+  EXPECT_EQ(
+      watcher.out().rfind(
+          "1 gallery indexed, 0 renditions made, 0 copies made, 0 case warnings, 0 failed (", 0),
+      0U);
+  EXPECT_NE(watcher.out().find("Watching 1 galleries in 1 folders under .\n"), std::string::npos);
+  EXPECT_EQ(watcher.runs_in(""), 1U);
+
+  // One picture: on the page with its copy within the settle time and 3 s.
+  write_file(dir / "site/one.jpg", fixture("orient-1.jpg"));
+  EXPECT_TRUE(within(seconds(4), [&] {
+    return exists(dir / "site/thumbs/one.jpg") &&
+           file_or_empty(dir / "site/index.html").find("one.jpg") != std::string::npos;
+  }));
+  ASSERT_TRUE(within(seconds(10), [&] { return watcher.runs_in("") == 2; }));
+
+  // Fifty at once: one index run; its own copies and pages bring no other.
+  const std::string picture = fixture("orient-6.jpg");
+  for (int i = 0; i < 50; ++i) write_file(dir / ("site/p" + std::to_string(i) + ".jpg"), picture);
+  ASSERT_TRUE(within(seconds(15), [&] {
+    return exists(dir / "site/thumbs/p49.jpg") &&
+           file_or_empty(dir / "site/index.html").find("p49.jpg") != std::string::npos &&
+           watcher.runs_in("") == 3;
+  }));
+  const std::string page = read_file(dir / "site/index.html");
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_NE(page.find("p" + std::to_string(i) + ".jpg"), std::string::npos) << i;
+  }
+  std::this_thread::sleep_for(milliseconds(2500));  // past the settle time: no update follows
+  EXPECT_EQ(watcher.runs_in(""), 3U);
+  const std::string out = watcher.out();
+  EXPECT_EQ(count_of(out, " .: indexed, 0 renditions made, 1 copy made ("), 1U) << out;
+  EXPECT_EQ(count_of(out, " .: indexed, 0 renditions made, 50 copies made ("), 1U) << out;
+  EXPECT_EQ(count_of(out, ": indexed, "), 2U) << out;
+
+  // A new folder with index.txt: its page, and its title in the parent's table.
+  write_file(dir / "site/trip/index.txt", "Summer trip\r\n");
+  EXPECT_TRUE(within(seconds(10), [&] {
+    return exists(dir / "site/trip/index.html") &&
+           file_or_empty(dir / "site/index.html").find("Summer trip") != std::string::npos;
+  }));
+  EXPECT_TRUE(within(seconds(5), [&] {
+    return watcher.out().find(" ./trip: indexed, 0 renditions made, 0 copies made (") !=
+           std::string::npos;
+  }));
+  EXPECT_EQ(watcher.runs_in("trip"), 1U);
+
+  const RunResult run = watcher.stop();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(unfinished_files(dir / "site"), Strings{});
+}
+
+// A stop while an index run goes on: that run is stopped, its unfinished
+// page removed, and the watch ends with status 0 leaving no child.
+TEST(Watch, StopsTheWorkUnderWay) {
+  TempDir dir;
+  write_file(dir / "site/index.txt", "Pictures\r\n");
+  Watcher watcher(
+      dir, "case $PWD in */slow) echo $$ > '" + (dir / "slow.pid") + "'; exec sleep 30;; esac");
+  ASSERT_TRUE(watcher.started());
+  write_file(dir / "site/slow/index.txt", "Slow\r\n");
+  ASSERT_TRUE(within(seconds(10), [&] { return !file_or_empty(dir / "slow.pid").empty(); }));
+  const pid_t child = std::stoi(read_file(dir / "slow.pid"));
+
+  const RunResult run = watcher.stop();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(within(seconds(2), [&] { return kill(child, 0) != 0 && errno == ESRCH; }));
+  EXPECT_EQ(unfinished_files(dir / "site"), Strings{});
+}
+
+// A second watcher of the same tree says who watches it and ends.
+TEST(Watch, OneWatcherPerTree) {
+  TempDir dir;
+  write_file(dir / "site/index.txt", "Pictures\r\n");
+  Watcher watcher(dir);
+  ASSERT_TRUE(watcher.started());
+  const RunResult second = run_site(dir / "site", {"--watch", "--no-copies"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "ombrelta-site: . is watched already by process " +
+                            std::to_string(watcher.pid()) + "\n");
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(watcher.stop(SIGINT).status, 0);
+}
+
+// The watch's options out of place are usage errors, said before anything runs.
+TEST(Watch, UsageErrors) {
+  TempDir dir;
+  write_file(dir / "site/index.txt", "Pictures\r\n");
+  const struct {
+    Strings args;
+    std::string error;
+  } cases[] = {
+      {{"--settle", "1"}, "--settle and --interval go with --watch"},
+      {{"--interval", "5"}, "--settle and --interval go with --watch"},
+      {{"--watch", "--dry-run"}, "--watch cannot go with --dry-run"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = run_site(dir / "site", c.args);
+    EXPECT_EQ(run.status, 2) << c.error;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(exists(dir / "site/index.html"));
+}
+
+}  // namespace
+}  // namespace ombrelta::site::e2e
