@@ -30,6 +30,14 @@ std::string fixture(const std::string& name) {
   return read_file(std::string(OMBRELTA_FIXTURES) + "/" + name);
 }
 
+// A 16 x 16 PNG picture: a source of a rendition.
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x10\x00\x00"
+    "\x00\x10\x08\x02\x00\x00\x00\x90\x91\x68\x36\x00\x00\x00\x16\x49\x44\x41\x54\x78\xda"
+    "\x63\x38\x21\x27\x47\x12\x62\x18\xd5\x30\xaa\x61\xf8\x6a\x00\x00\xe4\x62\x04\x10\xe9\x9b"
+    "\x80\xf1\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    79);
+
 std::string file_or_empty(const std::string& path) { return exists(path) ? read_file(path) : ""; }
 
 // True once `done` holds, polled, false when `limit` passes first.
@@ -116,11 +124,14 @@ TEST(Watch, KeepsTheTreeUpToDate) {
   EXPECT_NE(watcher.out().find("Watching 1 galleries in 1 folders under .\n"), std::string::npos);
   EXPECT_EQ(watcher.runs_in(""), 1U);
 
-  // One picture: on the page with its copy within the settle time and 3 s.
+  // A picture and a source: on the page with their copies (the source by
+  // its rendition) within the settle time and 3 s.
   write_file(dir / "site/one.jpg", fixture("orient-1.jpg"));
+  write_file(dir / "site/shot.png", kPng);
   EXPECT_TRUE(within(seconds(4), [&] {
-    return exists(dir / "site/thumbs/one.jpg") &&
-           file_or_empty(dir / "site/index.html").find("one.jpg") != std::string::npos;
+    const std::string page = file_or_empty(dir / "site/index.html");
+    return exists(dir / "site/thumbs/one.jpg") && exists(dir / "site/thumbs/shot.jpg") &&
+           page.find("one.jpg") != std::string::npos && page.find("shot.jpg") != std::string::npos;
   }));
   ASSERT_TRUE(within(seconds(10), [&] { return watcher.runs_in("") == 2; }));
 
@@ -139,7 +150,7 @@ TEST(Watch, KeepsTheTreeUpToDate) {
   std::this_thread::sleep_for(milliseconds(2500));  // past the settle time: no update follows
   EXPECT_EQ(watcher.runs_in(""), 3U);
   const std::string out = watcher.out();
-  EXPECT_EQ(count_of(out, " .: indexed, 0 renditions made, 1 copy made ("), 1U) << out;
+  EXPECT_EQ(count_of(out, " .: indexed, 1 rendition made, 2 copies made ("), 1U) << out;
   EXPECT_EQ(count_of(out, " .: indexed, 0 renditions made, 50 copies made ("), 1U) << out;
   EXPECT_EQ(count_of(out, ": indexed, "), 2U) << out;
 
