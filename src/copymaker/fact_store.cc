@@ -120,6 +120,40 @@ std::string rendition_line(const std::string& name, const RenditionFact& fact) {
   return line + escaped(name) + '\t' + escaped(fact.source) + '\n';
 }
 
+// "v SIZE MTIME SOURCE_SIZE SOURCE_MTIME QUALITY BOX_WIDTH BOX_HEIGHT
+// KEEP_METADATA NAME\tSOURCE".
+std::optional<std::pair<std::string, WebCopyFact>> parse_web_copy(std::string_view line) {
+  if (!line.starts_with("v ")) return std::nullopt;
+  line.remove_prefix(2);
+  WebCopyFact fact;
+  int keep = 0;
+  if (!number(line, fact.size) || !number(line, fact.mtime_ns) || !number(line, fact.source_size) ||
+      !number(line, fact.source_mtime_ns) || !number(line, fact.quality) ||
+      !number(line, fact.box_width) || !number(line, fact.box_height) || !number(line, keep)) {
+    return std::nullopt;
+  }
+  fact.keep_metadata = keep != 0;
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string_view::npos) return std::nullopt;
+  auto name = unescaped(line.substr(0, tab));
+  auto source = unescaped(line.substr(tab + 1));
+  if (!name || !source) return std::nullopt;
+  fact.source = std::move(*source);
+  return std::pair{std::move(*name), std::move(fact)};
+}
+
+std::string web_copy_line(const std::string& name, const WebCopyFact& fact) {
+  std::string line = "v";
+  for (const std::int64_t n :
+       {static_cast<std::int64_t>(fact.size), fact.mtime_ns,
+        static_cast<std::int64_t>(fact.source_size), fact.source_mtime_ns,
+        std::int64_t{fact.quality}, std::int64_t{fact.box_width}, std::int64_t{fact.box_height},
+        std::int64_t{fact.keep_metadata ? 1 : 0}}) {
+    line += ' ' + std::to_string(n);
+  }
+  return line + ' ' + escaped(name) + '\t' + escaped(fact.source) + '\n';
+}
+
 // "p INODE SIZE MTIME CTIME FORMAT WIDTH HEIGHT FRAMES NAME" (c for a copy).
 std::optional<Line> parse(std::string_view line) {
   Line fact;
@@ -184,10 +218,13 @@ void FactStore::read(std::size_t folder, std::string_view text) {
   text.remove_prefix(1);
   std::vector<Line> facts;
   std::vector<std::pair<std::string, RenditionFact>> renditions;
+  std::vector<std::pair<std::string, WebCopyFact>> web_copies;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     if (auto rendition = parse_rendition(text.substr(0, end))) {
       renditions.push_back(std::move(*rendition));
+    } else if (auto web_copy = parse_web_copy(text.substr(0, end))) {
+      web_copies.push_back(std::move(*web_copy));
     } else if (auto fact = parse(text.substr(0, end))) {
       facts.push_back(std::move(*fact));
     } else {
@@ -197,6 +234,7 @@ void FactStore::read(std::size_t folder, std::string_view text) {
   }
   const std::lock_guard lock(mutex_);
   for (auto& [name, fact] : renditions) known_renditions_.insert_or_assign(name, std::move(fact));
+  for (auto& [name, fact] : web_copies) known_web_copies_.insert_or_assign(name, std::move(fact));
   for (Line& fact : facts) {
     Facts& known = fact.kind == 'p' ? known_pictures_ : known_copies_.at(folder);
     known.insert_or_assign(std::move(fact.name), Fact{fact.stamp, fact.facts});
@@ -245,6 +283,7 @@ std::string FactStore::text(std::size_t folder) const {
     text += line_of('c', name, fact.stamp, fact.facts);
   }
   for (const auto& [name, fact] : kept_renditions_) text += rendition_line(name, fact);
+  for (const auto& [name, fact] : kept_web_copies_) text += web_copy_line(name, fact);
   return text;
 }
 
@@ -256,6 +295,16 @@ std::map<std::string, RenditionFact, std::less<>> FactStore::renditions() const 
 void FactStore::note_rendition(const std::string& name, const RenditionFact& fact) {
   const std::lock_guard lock(mutex_);
   kept_renditions_.insert_or_assign(name, fact);
+}
+
+std::map<std::string, WebCopyFact, std::less<>> FactStore::web_copies() const {
+  const std::lock_guard lock(mutex_);
+  return known_web_copies_;
+}
+
+void FactStore::note_web_copy(const std::string& name, const WebCopyFact& fact) {
+  const std::lock_guard lock(mutex_);
+  kept_web_copies_.insert_or_assign(name, fact);
 }
 
 }  // namespace ombrelta::copymaker

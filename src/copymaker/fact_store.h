@@ -11,6 +11,7 @@
 #include "rules/entries.h"
 #include "rules/header_facts.h"
 #include "rules/renditions.h"
+#include "rules/web_copies.h"
 
 namespace ombrelta::copymaker {
 
@@ -48,8 +49,13 @@ class FactStore {
   std::map<std::string, RenditionFact, std::less<>> renditions() const;
   void note_rendition(const std::string& name, const RenditionFact& fact);
 
+  // The web copies of videos earlier runs wrote into the picture folder,
+  // remembered as renditions are.
+  std::map<std::string, WebCopyFact, std::less<>> web_copies() const;
+  void note_web_copy(const std::string& name, const WebCopyFact& fact);
+
   // The fact file of copy folder `folder` for the next run: every picture
-  // and rendition kept, and the copies of that folder kept.
+  // rendition and web copy kept, and the copies of that folder kept.
   std::string text(std::size_t folder) const;
 
  private:
@@ -65,6 +71,7 @@ class FactStore {
   Facts known_pictures_, kept_pictures_;
   std::vector<Facts> known_copies_, kept_copies_;
   std::map<std::string, RenditionFact, std::less<>> known_renditions_, kept_renditions_;
+  std::map<std::string, WebCopyFact, std::less<>> known_web_copies_, kept_web_copies_;
 };
 
 // The fact file of the copy folder `dir`, never read through a link; empty

@@ -51,6 +51,27 @@ TEST(FactStore, RemembersRenditions) {
   }
 }
 
+// The web copies of videos a run wrote are remembered in every copy folder.
+TEST(FactStore, RemembersWebCopies) {
+  FactStore first(2);
+  const WebCopyFact mov{"IMG\t4.MOV", 5000, 7, 23, 1920, 1080, false, 300, 9};
+  const WebCopyFact mts{"c.MTS", 10, 11, 28, 1280, 720, true, 12, 13};
+  first.note_web_copy("IMG\t4.mp4", mov);
+  first.note_web_copy("c.mp4", mts);
+  first.note_rendition("IMG\t4.jpg", RenditionFact{"IMG\t4.HEIC", 1, 2, 85, false, 3, 4});
+  for (const std::size_t folder : {0u, 1u}) {
+    FactStore next(2);
+    next.read(folder, first.text(folder));
+    EXPECT_EQ(next.web_copies(), (std::map<std::string, WebCopyFact, std::less<>>{
+                                     {"IMG\t4.mp4", mov}, {"c.mp4", mts}}));
+    EXPECT_EQ(next.renditions().size(), 1u);
+    // Not noted by the next run: forgotten.
+    FactStore third(2);
+    third.read(folder, next.text(folder));
+    EXPECT_TRUE(third.web_copies().empty());
+  }
+}
+
 // Any change of size, times or file makes the header worth reading again.
 TEST(FactStore, AChangedFileIsNotKnown) {
   FactStore first(1);
@@ -89,17 +110,19 @@ TEST(FactStore, TrustsNothingOfAStrangeFile) {
   const std::string bad[] = {
       "",
       "something else\n",
-      good.substr(0, good.size() - 1),             // no last line end
-      good + "p 1 2 3 4 bmp 10 10 1 b.jpg\n",      // unknown format
-      good + "p 1 2 3 4 jpeg 0 10 1 b.jpg\n",      // no size
-      good + "p 1 2 3 4 gif 10 10 0 b.gif\n",      // no frames
-      good + "p 1 2 3 jpeg 10 10 1 b.jpg\n",       // a number missing
-      good + "p 1 2 3 4 jpeg 10 10 b.jpg\n",       // the frames missing, as in version 1
-      good + "x 1 2 3 4 jpeg 10 10 1 b.jpg\n",     // unknown kind
-      good + "p 1 2 3 4 jpeg 10 10 1 \n",          // no name
-      good + "p 1 2 3 4 jpeg 10 10 1 a\\q.jpg\n",  // unknown escape
-      good + "r 1 2 3 4 85 0 a.jpg\n",             // a rendition without its source
-      good + "r 1 2 3 4 85 a.jpg\ta.png\n",        // a number missing
+      good.substr(0, good.size() - 1),              // no last line end
+      good + "p 1 2 3 4 bmp 10 10 1 b.jpg\n",       // unknown format
+      good + "p 1 2 3 4 jpeg 0 10 1 b.jpg\n",       // no size
+      good + "p 1 2 3 4 gif 10 10 0 b.gif\n",       // no frames
+      good + "p 1 2 3 jpeg 10 10 1 b.jpg\n",        // a number missing
+      good + "p 1 2 3 4 jpeg 10 10 b.jpg\n",        // the frames missing, as in version 1
+      good + "x 1 2 3 4 jpeg 10 10 1 b.jpg\n",      // unknown kind
+      good + "p 1 2 3 4 jpeg 10 10 1 \n",           // no name
+      good + "p 1 2 3 4 jpeg 10 10 1 a\\q.jpg\n",   // unknown escape
+      good + "r 1 2 3 4 85 0 a.jpg\n",              // a rendition without its source
+      good + "r 1 2 3 4 85 a.jpg\ta.png\n",         // a number missing
+      good + "v 1 2 3 4 23 1920 1080 0 a.mp4\n",    // a web copy without its video
+      good + "v 1 2 3 4 23 1920 0 a.mp4\ta.mov\n",  // a number missing
       // Another version: version 1 had no frames, a later one is not this program's.
       "ombrelta-copies header facts 1\n" + good.substr(good.find('\n') + 1),
       "ombrelta-copies header facts 3\n" + good.substr(good.find('\n') + 1),
