@@ -32,15 +32,17 @@ VImage red_picture(int width, int height, bool alpha) {
   return picture.cast(VIPS_FORMAT_UCHAR);
 }
 
-// A HEIC picture carrying a GPS position in its EXIF.
+// A HEIC picture carrying a GPS position in its EXIF. The HEVC encoder
+// runs in the vips program: it keeps memory to the end of the process,
+// which LeakSanitizer would take for a leak of the test's.
 void make_heic_with_gps(const std::string& path, int width, int height) {
-  red_picture(width, height, false)
-      .heifsave(path.c_str(),
-                VImage::option()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
-  const std::string command =
-      "exiftool -q -overwrite_original -GPSLatitude=48.85 "
-      "-GPSLatitudeRef=N -GPSLongitude=2.35 -GPSLongitudeRef=E '" +
-      path + "'";
+  const std::string png = path + ".png";
+  red_picture(width, height, false).pngsave(png.c_str());
+  const std::string command = "vips heifsave '" + png + "' '" + path +
+                              "' --compression hevc && rm '" + png +
+                              "' && exiftool -q -overwrite_original -GPSLatitude=48.85 "
+                              "-GPSLatitudeRef=N -GPSLongitude=2.35 -GPSLongitudeRef=E '" +
+                              path + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
