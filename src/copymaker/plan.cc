@@ -102,7 +102,8 @@ companion::UniqueFd open_requested(const FolderRequest& request, std::string& wh
 }
 
 FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes,
-                       const std::vector<std::string>& rendition_types) {
+                       const std::vector<std::string>& rendition_types,
+                       const std::vector<std::string>& video_types) {
   FolderPlan plan;
   plan.request = request;
   const companion::UniqueFd dir = open_requested(request, plan.problem);
@@ -140,6 +141,7 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
   for (const auto& [name, fact] : remembered) {
     if (all_names.contains(fact.source) && ours(name)) plan.renditions.emplace(name, fact);
   }
+  plan.videos = plan_videos(dir.get(), listed, remembered_facts, video_types);
   std::vector<RenditionPlan> renditions;
   if (!rendition_types.empty()) renditions = plan_renditions(listed, rendition_types, ours);
   std::map<std::string, const RenditionPlan*> by_source;
@@ -200,10 +202,11 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
 
 std::vector<FolderPlan> plan_folders(const std::vector<FolderRequest>& requests,
                                      const std::vector<CopySize>& sizes,
-                                     const std::vector<std::string>& rendition_types) {
+                                     const std::vector<std::string>& rendition_types,
+                                     const std::vector<std::string>& video_types) {
   std::vector<FolderPlan> plans;
   for (const FolderRequest& request : requests) {
-    FolderPlan plan = plan_folder(request, sizes, rendition_types);
+    FolderPlan plan = plan_folder(request, sizes, rendition_types, video_types);
     const bool twice =
         plan.problem.empty() && std::any_of(plans.begin(), plans.end(), [&](const FolderPlan& p) {
           return p.problem.empty() && p.device == plan.device && p.inode == plan.inode;

@@ -9,6 +9,7 @@
 
 #include "companion/files.h"
 #include "companion/folder_trail.h"
+#include "copymaker/video_plan.h"
 #include "rules/copy_size.h"
 #include "rules/picture_plan.h"
 
@@ -48,15 +49,19 @@ struct FolderPlan {
   // The renditions this program wrote here, still as written, whose
   // sources are still here: remembered whatever the run's types.
   std::map<std::string, RenditionFact, std::less<>> renditions;
+  // Its videos of the run's video types, and the web copies made of them.
+  FolderVideos videos;
 };
 
 FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>& sizes,
-                       const std::vector<std::string>& rendition_types = {});
+                       const std::vector<std::string>& rendition_types = {},
+                       const std::vector<std::string>& video_types = {});
 
 // The plans of several folders; a folder named twice (by any path) is
 // planned once.
 std::vector<FolderPlan> plan_folders(const std::vector<FolderRequest>& requests,
                                      const std::vector<CopySize>& sizes,
-                                     const std::vector<std::string>& rendition_types = {});
+                                     const std::vector<std::string>& rendition_types = {},
+                                     const std::vector<std::string>& video_types = {});
 
 }  // namespace ombrelta::copymaker

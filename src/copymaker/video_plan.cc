@@ -1,0 +1,71 @@
+// Which videos of a picture folder get a web copy, and which web copies go.
+#include "copymaker/video_plan.h"
+
+#include <set>
+
+#include "copymaker/inspect.h"
+
+namespace ombrelta::copymaker {
+
+namespace {
+
+// Why a video is not read; empty when it may be.
+std::string not_read_reason(const EntryInfo& entry) {
+  switch (entry.kind) {
+    case EntryInfo::Kind::kFile:
+      return entry.foreign_link ? "a link to a file of another owner: not read" : "";
+    case EntryInfo::Kind::kFolder: return "a folder, not a file";
+    case EntryInfo::Kind::kBrokenLink: return "a link to nothing";
+    case EntryInfo::Kind::kOther:
+    case EntryInfo::Kind::kMissing: break;
+  }
+  return "not a regular file";
+}
+
+}  // namespace
+
+FolderVideos plan_videos(int dir, const std::vector<std::string>& names,
+                         const FactStore& remembered, const std::vector<std::string>& types) {
+  FolderVideos folder;
+  const auto facts = remembered.web_copies();
+  std::map<std::string, FileStamp> as_written;  // the web copies still as written
+  for (const auto& [name, fact] : facts) {
+    const EntryInfo entry = inspect(dir, name);
+    if (entry.kind == EntryInfo::Kind::kFile && !entry.link &&
+        still_as_written(fact, entry.stamp)) {
+      as_written.emplace(name, entry.stamp);
+    }
+  }
+  const std::set<std::string> all_names(names.begin(), names.end());
+  for (const auto& [name, fact] : facts) {
+    const bool ours = as_written.contains(name);
+    if (all_names.contains(fact.source)) {
+      if (ours) folder.kept.emplace(name, fact);
+    } else if (ours) {
+      folder.gone.emplace(name, fact);
+    } else if (all_names.contains(name)) {
+      const EntryInfo entry = inspect(dir, name);
+      if (entry.kind != EntryInfo::Kind::kFile || entry.link) continue;
+      if (auto gone = gone_video(name, fact, entry.stamp)) folder.notes.push_back(gone->note);
+    }
+  }
+  if (types.empty()) return folder;
+  for (VideoPlan& plan : plan_web_copies(
+           names, types, [&](const std::string& name) { return as_written.contains(name); })) {
+    VideoTarget target;
+    const EntryInfo entry = inspect(dir, plan.source);
+    if (entry.kind == EntryInfo::Kind::kMissing) continue;  // gone meanwhile
+    target.stamp = entry.stamp;
+    target.passed_over = not_read_reason(entry);
+    if (target.passed_over.empty() && plan.note) target.passed_over = plan.note->text;
+    if (target.passed_over.empty() && plan.present) {
+      target.entry = inspect(dir, plan.name);
+      target.remembered = facts.at(plan.name);
+    }
+    target.plan = std::move(plan);
+    folder.videos.push_back(std::move(target));
+  }
+  return folder;
+}
+
+}  // namespace ombrelta::copymaker

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "copymaker/fact_store.h"
+#include "rules/entries.h"
+#include "rules/report.h"
+#include "rules/web_copies.h"
+
+namespace ombrelta::copymaker {
+
+// One video of a picture folder, and what stands at its web copy's name.
+struct VideoTarget {
+  VideoPlan plan;
+  FileStamp stamp;                        // of the video
+  std::string passed_over;                // why it gets no web copy; empty when it may
+  EntryInfo entry;                        // plan.present: the web copy's file
+  std::optional<WebCopyFact> remembered;  // plan.present: what is remembered of it
+};
+
+// The videos of a picture folder and the web copies this program wrote
+// there, from its listing and its fact files alone.
+struct FolderVideos {
+  std::vector<VideoTarget> videos;  // in listing order
+  // Web copies still as written whose videos are here: remembered whatever
+  // the run's types.
+  std::map<std::string, WebCopyFact, std::less<>> kept;
+  // Web copies still as written whose videos have gone: to be removed.
+  std::map<std::string, WebCopyFact, std::less<>> gone;
+  // Web copies changed since they were made, whose videos have gone: kept,
+  // forgotten, and said so.
+  std::vector<Problem> notes;
+};
+
+// The videos of `types` among `names` (the folder `dir`'s listing, sorted),
+// with what `remembered` (its fact files) says of the web copies.
+FolderVideos plan_videos(int dir, const std::vector<std::string>& names,
+                         const FactStore& remembered, const std::vector<std::string>& types);
+
+}  // namespace ombrelta::copymaker
