@@ -30,8 +30,15 @@ SandboxImaging::SandboxImaging(WorkerCommand command, std::size_t workers, Imagi
 
 copymaker::Imaging* SandboxImaging::get(std::string&) { return this; }
 
+// Beside a call's decode, the stacks of the image library's threads: on a
+// loaded machine one starts before another has gone back to its set, and
+// with room for one stack only one call in fifty failed "Error creating
+// thread". Room for eight more; the worker is a process of its own, so this
+// is its address space, not the run's budget.
+constexpr std::uint64_t kLibraryThreadStacks = 8 * (8ull << 20);
+
 std::uint64_t SandboxImaging::allowance(std::uint64_t cost) const {
-  return std::max(cost, limits_.share) + copymaker::kWorkerReserve;
+  return std::max(cost, limits_.share) + copymaker::kWorkerReserve + kLibraryThreadStacks;
 }
 
 HeaderResult SandboxImaging::read_header(int fd) {
