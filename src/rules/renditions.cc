@@ -10,12 +10,6 @@ namespace ombrelta::copymaker {
 
 namespace {
 
-// The name without its last type ("IMG_0001" of "IMG_0001.HEIC").
-std::string_view stem_of(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(0, dot);
-}
-
 bool holds_picture_type(std::string_view name) {
   const std::string lower = ascii_lower(name);
   return lower.find(".jp") != std::string::npos || lower.find(".gif") != std::string::npos;
@@ -27,41 +21,14 @@ std::vector<std::string> default_rendition_types() {
   return {"heic", "heif", "avif", "webp", "png", "tif", "tiff"};
 }
 
-ParsedRenditionTypes parse_rendition_types(std::string_view option) {
-  ParsedRenditionTypes parsed;
-  const std::string lower = ascii_lower(option);
-  if (lower == "none") {
-    parsed.types.emplace();
-    return parsed;
-  }
-  const std::vector<std::string> known = default_rendition_types();
-  std::vector<std::string> types;
-  std::string_view rest = lower;
-  for (;;) {
-    const std::size_t comma = rest.find(',');
-    std::string type(rest.substr(0, comma));
-    if (type.starts_with('.')) type.erase(0, 1);
-    if (std::find(known.begin(), known.end(), type) == known.end()) {
-      parsed.error = "\"" + std::string(option) +
-                     "\": each type one of heic, heif, avif, webp, png, tif, tiff, or none";
-      return parsed;
-    }
-    if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
-  parsed.types = std::move(types);
-  return parsed;
+ParsedTypes parse_rendition_types(std::string_view option) {
+  return parse_types(option, default_rendition_types());
 }
 
 std::optional<std::size_t> source_type(std::string_view name,
                                        const std::vector<std::string>& types) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || holds_picture_type(name)) return std::nullopt;
-  const std::string type = ascii_lower(name.substr(dot + 1));
-  const auto found = std::find(types.begin(), types.end(), type);
-  if (found == types.end()) return std::nullopt;
-  return static_cast<std::size_t>(found - types.begin());
+  if (holds_picture_type(name)) return std::nullopt;
+  return type_place(name, types);
 }
 
 std::string rendition_name(std::string_view source) {

@@ -10,6 +10,7 @@
 
 #include "rules/entries.h"
 #include "rules/report.h"
+#include "rules/source_types.h"
 
 namespace ombrelta::copymaker {
 
@@ -24,11 +25,7 @@ std::vector<std::string> default_rendition_types();
 
 // The types of a "--renditions TYPES" option (a comma-separated list, or
 // "none" for no renditions), or why it is not one.
-struct ParsedRenditionTypes {
-  std::optional<std::vector<std::string>> types;
-  std::string error;
-};
-ParsedRenditionTypes parse_rendition_types(std::string_view option);
+ParsedTypes parse_rendition_types(std::string_view option);
 
 // The place among `types` of the type `name` ends in, ignoring letter case;
 // nothing when the name is no source: another type, no name before the

@@ -11,11 +11,6 @@ namespace ombrelta::copymaker {
 
 namespace {
 
-std::string_view stem_of(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(0, dot);
-}
-
 // The types of pictures that make a short video beside them a live photo's
 // motion.
 bool is_picture_type(std::string_view lower_type) {
@@ -30,42 +25,14 @@ std::vector<std::string> default_video_types() {
   return {"mov", "m4v", "3gp", "mts", "m2ts", "avi", "mkv", "webm"};
 }
 
-ParsedRenditionTypes parse_video_types(std::string_view option) {
-  ParsedRenditionTypes parsed;
-  const std::string lower = ascii_lower(option);
-  if (lower == "none") {
-    parsed.types.emplace();
-    return parsed;
-  }
-  const std::vector<std::string> known = default_video_types();
-  std::vector<std::string> types;
-  std::string_view rest = lower;
-  for (;;) {
-    const std::size_t comma = rest.find(',');
-    std::string type(rest.substr(0, comma));
-    if (type.starts_with('.')) type.erase(0, 1);
-    if (std::find(known.begin(), known.end(), type) == known.end()) {
-      parsed.error = "\"" + std::string(option) +
-                     "\": each type one of mov, m4v, 3gp, mts, m2ts, avi, mkv, webm, or none";
-      return parsed;
-    }
-    if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
-  parsed.types = std::move(types);
-  return parsed;
+ParsedTypes parse_video_types(std::string_view option) {
+  return parse_types(option, default_video_types());
 }
 
 std::optional<std::size_t> video_type(std::string_view name,
                                       const std::vector<std::string>& types) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   if (ascii_lower(name).find(".mp") != std::string::npos) return std::nullopt;
-  const std::string type = ascii_lower(name.substr(dot + 1));
-  const auto found = std::find(types.begin(), types.end(), type);
-  if (found == types.end()) return std::nullopt;
-  return static_cast<std::size_t>(found - types.begin());
+  return type_place(name, types);
 }
 
 std::string web_copy_name(std::string_view source) { return std::string(stem_of(source)) + ".mp4"; }

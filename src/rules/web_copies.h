@@ -10,6 +10,7 @@
 #include "rules/entries.h"
 #include "rules/renditions.h"
 #include "rules/report.h"
+#include "rules/source_types.h"
 
 namespace ombrelta::copymaker {
 
@@ -24,7 +25,7 @@ std::vector<std::string> default_video_types();
 
 // The types of a "--videos TYPES" option (a comma-separated list, or
 // "none" for no web copies), or why it is not one.
-ParsedRenditionTypes parse_video_types(std::string_view option);
+ParsedTypes parse_video_types(std::string_view option);
 
 // The place among `types` of the type `name` ends in, ignoring letter case;
 // nothing when the name is no video source: another type, no name before

@@ -49,7 +49,7 @@ TEST(Renditions, TheTypesOption) {
   EXPECT_EQ(parse_rendition_types("heic,heif,avif,webp,png,tif,tiff").types,
             default_rendition_types());
   for (const char* wrong : {"", "jpg", "png,", "png,,heic", "none,png"}) {
-    const ParsedRenditionTypes parsed = parse_rendition_types(wrong);
+    const ParsedTypes parsed = parse_rendition_types(wrong);
     EXPECT_FALSE(parsed.types) << wrong;
     EXPECT_NE(parsed.error, "") << wrong;
   }

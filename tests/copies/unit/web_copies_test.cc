@@ -47,7 +47,7 @@ TEST(WebCopies, TheTypesOption) {
   EXPECT_EQ(parse_video_types("MTS,.mov,mts").types, (std::vector<std::string>{"mts", "mov"}));
   EXPECT_EQ(parse_video_types("mov,m4v,3gp,mts,m2ts,avi,mkv,webm").types, default_video_types());
   for (const char* wrong : {"", "mp4", "mov,", "mov,,avi", "none,mov"}) {
-    const ParsedRenditionTypes parsed = parse_video_types(wrong);
+    const ParsedTypes parsed = parse_video_types(wrong);
     EXPECT_FALSE(parsed.types) << wrong;
     EXPECT_NE(parsed.error, "") << wrong;
   }
