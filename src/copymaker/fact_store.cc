@@ -92,6 +92,16 @@ struct Line {
   HeaderFacts facts;
 };
 
+// The "NAME\tSOURCE" that ends the line of a file made from another.
+std::optional<std::pair<std::string, std::string>> name_and_source(std::string_view rest) {
+  const std::size_t tab = rest.find('\t');
+  if (tab == std::string_view::npos) return std::nullopt;
+  auto name = unescaped(rest.substr(0, tab));
+  auto source = unescaped(rest.substr(tab + 1));
+  if (!name || !source) return std::nullopt;
+  return std::pair{std::move(*name), std::move(*source)};
+}
+
 // "r SIZE MTIME SOURCE_SIZE SOURCE_MTIME QUALITY KEEP_METADATA NAME\tSOURCE".
 std::optional<std::pair<std::string, RenditionFact>> parse_rendition(std::string_view line) {
   if (!line.starts_with("r ")) return std::nullopt;
@@ -103,13 +113,10 @@ std::optional<std::pair<std::string, RenditionFact>> parse_rendition(std::string
     return std::nullopt;
   }
   fact.keep_metadata = keep != 0;
-  const std::size_t tab = line.find('\t');
-  if (tab == std::string_view::npos) return std::nullopt;
-  auto name = unescaped(line.substr(0, tab));
-  auto source = unescaped(line.substr(tab + 1));
-  if (!name || !source) return std::nullopt;
-  fact.source = std::move(*source);
-  return std::pair{std::move(*name), std::move(fact)};
+  auto named = name_and_source(line);
+  if (!named) return std::nullopt;
+  fact.source = std::move(named->second);
+  return std::pair{std::move(named->first), std::move(fact)};
 }
 
 std::string rendition_line(const std::string& name, const RenditionFact& fact) {
@@ -133,13 +140,10 @@ std::optional<std::pair<std::string, WebCopyFact>> parse_web_copy(std::string_vi
     return std::nullopt;
   }
   fact.keep_metadata = keep != 0;
-  const std::size_t tab = line.find('\t');
-  if (tab == std::string_view::npos) return std::nullopt;
-  auto name = unescaped(line.substr(0, tab));
-  auto source = unescaped(line.substr(tab + 1));
-  if (!name || !source) return std::nullopt;
-  fact.source = std::move(*source);
-  return std::pair{std::move(*name), std::move(fact)};
+  auto named = name_and_source(line);
+  if (!named) return std::nullopt;
+  fact.source = std::move(named->second);
+  return std::pair{std::move(named->first), std::move(fact)};
 }
 
 std::string web_copy_line(const std::string& name, const WebCopyFact& fact) {
