@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "budget/picture_header.h"
@@ -158,8 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto reason = refusal(claim, limit);
   const unsigned __int128 frame = static_cast<unsigned __int128>(claim.width) * claim.height;
-  const bool over =
-      frame > limit || frame * claim.frames > static_cast<unsigned __int128>(limit) * 10;
+  // The limit of all frames stops at the largest count there is, as the
+  // budget's own arithmetic does.
+  const unsigned __int128 all_frames = std::min<unsigned __int128>(
+      static_cast<unsigned __int128>(limit) * 10, std::numeric_limits<std::uint64_t>::max());
+  const bool over = frame > limit || frame * claim.frames > all_frames;
   FUZZ_CHECK(reason.has_value() == (over || claim.scans > kMaxScans || claim.cut),
              reason.value_or("(within)"));
   if (over) {
@@ -176,10 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(same(seen, claim), text(seen) + " through the window, " + text(claim) + " whole");
   } else {
     FUZZ_CHECK(!seen.known() && !seen.cut, text(seen));
-    FUZZ_CHECK(seen.width <= claim.width && seen.height <= claim.height &&
-                   seen.frames <= claim.frames && seen.scans <= claim.scans,
-               text(seen) + " through the window, " + text(claim) + " whole");
-    FUZZ_CHECK(!over_budget(seen, limit) || over_budget(claim, limit), text(seen));
+    // A whole file cut short is refused for that, and one that gives no
+    // size has its size read by the image library: whatever the window saw.
+    if (!claim.cut && claim.known()) {
+      FUZZ_CHECK(seen.width <= claim.width && seen.height <= claim.height &&
+                     seen.frames <= claim.frames && seen.scans <= claim.scans,
+                 text(seen) + " through the window, " + text(claim) + " whole");
+      FUZZ_CHECK(!over_budget(seen, limit) || over_budget(claim, limit), text(seen));
+    }
   }
   return 0;
 }

@@ -25,7 +25,8 @@ void read_png_claim(ClaimBytes& bytes, PictureClaim& claim) {
     if (std::memcmp(header + 4, "acTL", 4) == 0) {
       std::uint8_t frames[4];
       if (length < 8 || !bytes.read(offset + 8, frames, 4)) return;
-      claim.frames = std::max<std::uint64_t>(1, big32(frames));
+      // A file may hold more than one: the most frames any of them says.
+      claim.frames = std::max<std::uint64_t>(claim.frames, big32(frames));
     }
     offset += 12 + static_cast<std::uint64_t>(length);
   }

@@ -20,7 +20,9 @@ std::optional<std::string> over_budget(const PictureClaim& claim, std::uint64_t 
            std::to_string(max_pixels);
   }
   const std::uint64_t all_limit = saturating_times(max_pixels, kFramesBudget);
-  if (saturating_times(frame, claim.frames) > all_limit) {
+  // Divided, not multiplied: a product past the largest number would stop
+  // there and seem within a limit that stopped there too.
+  if (claim.frames != 0 && frame > all_limit / claim.frames) {
     return std::to_string(claim.frames) + " frames of " + size_text(claim.width, claim.height) +
            ", over the limit of " + std::to_string(all_limit) + " for all frames";
   }

@@ -175,6 +175,7 @@ TEST(ClaimFormats, Png) {
       {"acTL after 70 KB of text", png(300, 200, text + actl(9)), {Format::kPng, 300, 200, 9}},
       {"acTL after the IDAT is no animation", png(300, 200) + actl(9), {Format::kPng, 300, 200, 1}},
       {"acTL of no frames", png(30, 20, actl(0)), {Format::kPng, 30, 20, 1}},
+      {"two acTL: the most frames", png(30, 20, actl(900) + actl(9)), {Format::kPng, 30, 20, 900}},
       {"cut inside IHDR", png(30, 20).substr(0, 20), {Format::kPng}},
       {"no IHDR first", "\x89PNG\r\n\x1A\n" + png_chunk("IDAT", "x"), {Format::kPng}},
   });

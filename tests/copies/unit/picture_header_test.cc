@@ -190,6 +190,11 @@ TEST(PixelBudget, RefusesOneFrameOrAllFramesOverTheLimit) {
       {{Format::kGif, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFF},
        1ull << 62,
        "4294967295 x 4294967295 pixels, over the limit of 4611686018427387904"},
+      // All frames past the largest count, under a limit that stops there too.
+      {{Format::kPng, 1u << 31, 1u << 20, 1u << 20},
+       1ull << 62,
+       "1048576 frames of 2147483648 x 1048576 pixels, over the limit of 18446744073709551615 "
+       "for all frames"},
       {{Format::kJpeg, 0, 0, 1}, 1, nullptr},
       {{Format::kUnknown, 0, 0, 0}, 1, nullptr},
   };
