@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -243,8 +244,9 @@ TEST(SiteRun, AfterAStopNoRunStarts) {
   Site site({"r", "r/a", "r/b", "r/c", "r/d"});
   FakeIndex index(site.dir.path());
   std::stop_source stop;
+  std::atomic<int> after_stop = 0;
   index.on_start = [&](const std::string& gallery) -> std::optional<IndexRunResult> {
-    EXPECT_FALSE(stop.stop_requested()) << gallery << " started after the stop";
+    if (stop.stop_requested()) ++after_stop;
     if (gallery == "r/a") stop.request_stop();
     return std::nullopt;
   };
@@ -253,6 +255,9 @@ TEST(SiteRun, AfterAStopNoRunStarts) {
   ASSERT_GE(runs.size(), 2u);
   EXPECT_EQ(runs[0], "r");
   EXPECT_LE(runs.size(), 3u);
+  // The other job may have been starting its run as the stop came: that
+  // one at most.
+  EXPECT_LE(after_stop.load(), 1);
   EXPECT_EQ(outcome.err, "");
 }
 
