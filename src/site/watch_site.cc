@@ -315,7 +315,7 @@ int watch_site(const Options& options, const std::string& program, const sigset_
     return 1;
   }
   const WatchLock lock = take_watch_lock(st);
-  if (!lock.socket) {
+  if (!lock.taken()) {
     write_text(STDERR_FILENO, "ombrelta-site: " + shown + " is watched already" +
                                   (lock.holder != 0 ? " by process " + std::to_string(lock.holder)
                                                     : " (" + lock.why + ")") +

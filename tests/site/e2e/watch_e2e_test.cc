@@ -190,17 +190,29 @@ TEST(Watch, StopsTheWorkUnderWay) {
   EXPECT_EQ(unfinished_files(dir / "site"), Strings{});
 }
 
-// A second watcher of the same tree says who watches it and ends.
+// A second watcher of the same tree says who watches it and ends, also
+// from another network namespace (a unit with a private network).
 TEST(Watch, OneWatcherPerTree) {
   TempDir dir;
   write_file(dir / "site/index.txt", "Pictures\r\n");
   Watcher watcher(dir);
   ASSERT_TRUE(watcher.started());
+  const std::string said =
+      "ombrelta-site: . is watched already by process " + std::to_string(watcher.pid()) + "\n";
   const RunResult second = run_site(dir / "site", {"--watch", "--no-copies"});
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.err, "ombrelta-site: . is watched already by process " +
-                            std::to_string(watcher.pid()) + "\n");
+  EXPECT_EQ(second.err, said);
   EXPECT_EQ(second.out, "");
+
+  const std::string unshare = "/usr/bin/unshare";
+  if (!exists(unshare) || run_program(unshare, dir / "site", {"-n", "true"}).status != 0) {
+    EXPECT_EQ(watcher.stop(SIGINT).status, 0);
+    GTEST_SKIP() << "no network namespace can be made here";
+  }
+  const RunResult apart =
+      run_program(unshare, dir / "site", {"-n", OMBRELTA_SITE_BINARY, "--watch", "--no-copies"});
+  EXPECT_EQ(apart.status, 1);
+  EXPECT_EQ(apart.err, said);
   EXPECT_EQ(watcher.stop(SIGINT).status, 0);
 }
 
