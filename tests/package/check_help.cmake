@@ -59,3 +59,15 @@ function(check_site program work)
     message(FATAL_ERROR "${program}: the table of ${work}/index.html lacks sub/index.html:\n${page}")
   endif()
 endfunction()
+
+# check_unit(UNIT BINDIR): the installed systemd unit of a watched tree
+# starts the watch with the program installed in BINDIR.
+function(check_unit unit bindir)
+  if(NOT EXISTS "${unit}")
+    message(FATAL_ERROR "${unit} was not installed")
+  endif()
+  file(READ "${unit}" text)
+  if(NOT text MATCHES "\nExecStart=${bindir}/ombrelta-site --watch --quiet %f\n")
+    message(FATAL_ERROR "${unit} does not start ${bindir}/ombrelta-site --watch:\n${text}")
+  endif()
+endfunction()

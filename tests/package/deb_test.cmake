@@ -1,5 +1,5 @@
 # cpack -G DEB builds a Debian package holding the programs, their manual
-# pages and the image library module; unpacked with dpkg-deb -x (never
+# pages, the image library module and the watch's systemd unit; unpacked with dpkg-deb -x (never
 # installed into the system), the programs run.
 # Usage: cmake -DBUILD_DIR=build -DWORK_DIR=scratch -P deb_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/check_help.cmake)
@@ -27,7 +27,8 @@ endif()
 set(files ./usr/bin/ombrelta ./usr/share/man/man1/ombrelta.1)
 if(COPIES_MODULE)
   list(APPEND files ./usr/bin/ombrelta-copies ./usr/share/man/man1/ombrelta-copies.1 ./usr/${COPIES_MODULE}
-       ./usr/bin/ombrelta-site ./usr/share/man/man1/ombrelta-site.1)
+       ./usr/bin/ombrelta-site ./usr/share/man/man1/ombrelta-site.1
+       ./usr/lib/systemd/system/ombrelta-site@.service)
 endif()
 run(${DPKG_DEB} -c ${packages})
 foreach(file IN LISTS files)
@@ -48,6 +49,9 @@ foreach(field IN LISTS fields)
 endforeach()
 
 run(${DPKG_DEB} -x ${packages} ${WORK_DIR}/root)
+if(COPIES_MODULE)
+  check_unit("${WORK_DIR}/root/usr/lib/systemd/system/ombrelta-site@.service" /usr/bin)
+endif()
 check_help("${WORK_DIR}/root/usr/bin/ombrelta")
 if(COPIES_MODULE)
   check_copies("${WORK_DIR}/root/usr/bin/ombrelta-copies" "${WORK_DIR}/pictures")
