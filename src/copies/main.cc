@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
   companion::Stop stop;
   companion::SignalStop signals(stop, "ombrelta-copies");  // before any other thread
 
-  std::vector<copymaker::FolderPlan> plans = copymaker::plan_folders(
-      requests(options.folders), options.settings.sizes, options.settings.rendition_types);
+  std::vector<copymaker::FolderPlan> plans =
+      copymaker::plan_folders(requests(options.folders), options.settings.sizes,
+                              options.settings.rendition_types, options.settings.video_types);
   copies::Reporter report(plans, options.settings.dry_run, options.quiet,
                           progress::standard_streams(stopwatch));
   report.folder_problems();

@@ -14,10 +14,29 @@ namespace {
 using copymaker::PictureReport;
 using progress::OutputLine;
 
-std::size_t pictures_in(const std::vector<copymaker::FolderPlan>& plans) {
+// The places of a folder's videos in the output, after its pictures: one
+// for each video and one for the web copies whose videos have gone.
+std::size_t video_places(const copymaker::FolderPlan& plan) {
+  return copymaker::has_video_work(plan) ? plan.videos.videos.size() + 1 : 0;
+}
+
+std::size_t places_in(const std::vector<copymaker::FolderPlan>& plans) {
   std::size_t n = 0;
-  for (const copymaker::FolderPlan& plan : plans) n += plan.pictures.size();
+  for (const copymaker::FolderPlan& plan : plans) n += plan.pictures.size() + video_places(plan);
   return n;
+}
+
+// Counts the outcome of a picture or video.
+void count(progress::Counts& counts, const PictureReport& report) {
+  for (const copymaker::CopyMade& made : report.made) {
+    ++(made.video ? counts.videos : made.rendition ? counts.renditions : counts.copies);
+  }
+  switch (report.outcome) {
+    case PictureReport::Outcome::kUpToDate: ++counts.up_to_date; break;
+    case PictureReport::Outcome::kPassedOver: ++counts.passed_over; break;
+    case PictureReport::Outcome::kFailed: ++counts.failed; break;
+    case PictureReport::Outcome::kMade: break;
+  }
 }
 
 }  // namespace
@@ -27,10 +46,12 @@ Reporter::Reporter(const std::vector<copymaker::FolderPlan>& plans, bool dry_run
     : plans_(plans),
       quiet_(quiet),
       clock_(streams.clock),
-      output_(pictures_in(plans), streams, streams.err_is_terminal && !quiet) {
+      output_(places_in(plans), streams, streams.err_is_terminal && !quiet) {
   counts_.dry_run = dry_run;
+  std::size_t places = 0;
   for (const copymaker::FolderPlan& plan : plans_) {
-    first_.push_back(counts_.total);
+    first_.push_back(places);
+    places += plan.pictures.size() + video_places(plan);
     counts_.total += plan.pictures.size();
     for (const copymaker::PicturePlan& picture : plan.pictures)
       counts_.total_bytes += picture.stamp.size;
@@ -55,15 +76,7 @@ void Reporter::picture_done(const PictureReport& report) {
   const std::lock_guard lock(mutex_);
   ++counts_.done;
   counts_.done_bytes += plans_[report.folder].pictures[report.picture].stamp.size;
-  for (const copymaker::CopyMade& made : report.made) {
-    ++(made.rendition ? counts_.renditions : counts_.copies);
-  }
-  switch (report.outcome) {
-    case PictureReport::Outcome::kUpToDate: ++counts_.up_to_date; break;
-    case PictureReport::Outcome::kPassedOver: ++counts_.passed_over; break;
-    case PictureReport::Outcome::kFailed: ++counts_.failed; break;
-    case PictureReport::Outcome::kMade: break;
-  }
+  count(counts_, report);
   const std::size_t place = first_[report.folder] + report.picture;
   const copymaker::FolderPlan& plan = plans_[report.folder];
   output_.post(place, 0,
@@ -72,6 +85,21 @@ void Reporter::picture_done(const PictureReport& report) {
   output_.complete(place);
   output_.progress([counts = counts_](double s) { return progress::progress_line(counts, s); },
                    counts_.done >= counts_.total);
+}
+
+void Reporter::video_done(const PictureReport& report) {
+  const std::lock_guard lock(mutex_);
+  const copymaker::FolderPlan& plan = plans_[report.folder];
+  const auto& videos = plan.videos.videos;
+  const bool gone = report.picture >= videos.size();
+  // The report of the gone web copies is no video's: only its failures count.
+  if (!gone || report.outcome == PictureReport::Outcome::kFailed) count(counts_, report);
+  const std::size_t place = first_[report.folder] + plan.pictures.size() + report.picture;
+  output_.post(place, 0,
+               copymaker::report_lines(plan.request.shown,
+                                       gone ? std::string() : videos[report.picture].plan.source,
+                                       report, counts_.dry_run, quiet_));
+  output_.complete(place);
 }
 
 void Reporter::waiting(std::size_t folder) {

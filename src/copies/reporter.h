@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "copymaker/run.h"
+#include "copymaker/video_work.h"
 #include "progress/counts.h"
 #include "progress/ordered_output.h"
 #include "progress/streams.h"
@@ -26,6 +27,7 @@ class Reporter final : public copymaker::RunListener {
   // Names the folders that cannot be read. Call it before the run.
   void folder_problems();
   void picture_done(const copymaker::PictureReport& report) override;
+  void video_done(const copymaker::PictureReport& report) override;
   void waiting(std::size_t folder) override;
   // After a stop by `signal`.
   void stopped(int signal);
@@ -44,7 +46,9 @@ class Reporter final : public copymaker::RunListener {
   std::mutex mutex_;
   progress::Counts counts_;
   bool failed_folder_ = false;
-  std::vector<std::size_t> first_;  // the place of each folder's first picture
+  // The place of each folder's first picture in the output; its videos
+  // follow its pictures.
+  std::vector<std::size_t> first_;
   progress::OrderedOutput output_;  // last: its writer reads the others' output
 };
 

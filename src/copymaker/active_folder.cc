@@ -35,8 +35,10 @@ companion::Result<> ActiveFolder::open(std::stop_token stop, const std::function
       return companion::Failed{problem_};
     }
     locked_ = locked.value();
-    // Renditions are written in the picture folder itself.
-    if (!settings_.rendition_types.empty()) remove_unfinished(dir_.get());
+    // Renditions and web copies are written in the picture folder itself.
+    if (!settings_.rendition_types.empty() || !settings_.video_types.empty()) {
+      remove_unfinished(dir_.get());
+    }
   }
   for (std::size_t i = 0; i < copy_folders_.size(); ++i) {
     if (!plan_.copy_folders[i].problem.empty()) continue;
@@ -48,6 +50,7 @@ companion::Result<> ActiveFolder::open(std::stop_token stop, const std::function
     facts_.read(i, fact_files_[i]);
   }
   for (const auto& [name, fact] : plan_.renditions) facts_.note_rendition(name, fact);
+  for (const auto& [name, fact] : plan_.videos.kept) facts_.note_web_copy(name, fact);
   return companion::done();
 }
 

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "copymaker/picture_work.h"
+#include "copymaker/video_work.h"
+#include "videos/ffmpeg_tools.h"
 
 namespace ombrelta::copymaker {
 
@@ -25,10 +27,11 @@ std::vector<std::size_t> largest_files_first(const FolderPlan& plan) {
 }  // namespace
 
 Run::Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener,
-         std::stop_token stop)
+         std::stop_token stop, videos::VideoTools* video_tools)
     : settings_(settings),
       imaging_(imaging),
       listener_(listener),
+      video_tools_(video_tools),
       stop_(std::move(stop)),
       unfinished_(stop_),
       decode_memory_(decode_budget(companion::memory_limits(), settings.jobs), stop_) {}
@@ -41,6 +44,14 @@ void Run::report(const PictureReport& report) {
 void Run::folder_done(std::size_t folder) {
   const std::lock_guard lock(listener_mutex_);
   listener_.folder_done(folder);
+}
+
+videos::VideoTools& Run::video_tools() {
+  if (video_tools_ == nullptr) {
+    own_video_tools_ = std::make_unique<videos::FfmpegTools>(videos::ToolPaths::from_path());
+    video_tools_ = own_video_tools_.get();
+  }
+  return *video_tools_;
 }
 
 // False when not one worker could be started: the pictures are then done
@@ -89,12 +100,13 @@ void Run::execute(const std::vector<const FolderPlan*>& plans) {
     // same: each of its pictures fails with the reason.
     if (opened.stopped()) break;
     ActiveFolder* active = folder.get();
+    const bool videos = has_video_work(plan);
     {
       const std::lock_guard lock(queue_mutex_);
       folders_[f] = std::move(folder);
-      active->remaining = plan.pictures.size();
+      active->remaining = plan.pictures.size() + (videos ? 1 : 0);
     }
-    if (plan.pictures.empty()) {
+    if (active->remaining == 0) {
       active->close(unfinished_);
       {
         const std::lock_guard lock(queue_mutex_);
@@ -127,6 +139,16 @@ void Run::execute(const std::vector<const FolderPlan*>& plans) {
       if (stopped()) break;
       queue_.push_back(std::move(task));
       queue_changed_.notify_all();
+    }
+    if (stopped()) break;
+    if (videos) {
+      // While the workers go on with the pictures handed out.
+      work_on_videos(*active, video_tools(), unfinished_, [&](const PictureReport& report) {
+        const std::lock_guard lock(listener_mutex_);
+        listener_.video_done(report);
+      });
+      if (stopped()) break;
+      finish(*active);
     }
   }
   {

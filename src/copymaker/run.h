@@ -17,6 +17,7 @@
 #include "imaging/imaging.h"
 #include "rules/report.h"
 #include "rules/settings.h"
+#include "videos/video_tools.h"
 
 namespace ombrelta::copymaker {
 
@@ -33,6 +34,9 @@ class RunListener {
   // whose plan has a problem or that has no pictures): its fact files are
   // written and its lock is given up. Not called for folders a stop left.
   virtual void folder_done(std::size_t /*folder*/) {}
+  // Every video of the plans once, then once for the folder's web copies
+  // whose videos have gone (see PictureReport).
+  virtual void video_done(const PictureReport& /*report*/) {}
 };
 
 // Makes the copies of planned folders on one pool of `settings.jobs`
@@ -40,10 +44,14 @@ class RunListener {
 // order, only as many at once as keep the workers busy. A stop of `stop`
 // (from any thread) lets no picture or copy start after it and removes every
 // unfinished file at once.
+//
+// The videos of a folder are worked on by the thread that hands out the
+// pictures, one after another, once its pictures are handed out, with
+// `video_tools` (ffmpeg and ffprobe found in PATH when none is given).
 class Run {
  public:
   Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener,
-      std::stop_token stop = {});
+      std::stop_token stop = {}, videos::VideoTools* video_tools = nullptr);
 
   // Returns when every picture is done, or soon after a stop. Folders whose
   // plan has a problem are passed over. The listener names the folders by
@@ -60,10 +68,13 @@ class Run {
   void finish(ActiveFolder& folder);
   void report(const PictureReport& report);
   void folder_done(std::size_t folder);
+  videos::VideoTools& video_tools();
 
   const CopySettings& settings_;
   ImagingSource& imaging_;
   RunListener& listener_;
+  videos::VideoTools* video_tools_;
+  std::unique_ptr<videos::VideoTools> own_video_tools_;
   std::stop_token stop_;
   UnfinishedFiles unfinished_;
   // The memory the running decodes may take, from what the system allows.

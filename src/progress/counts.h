@@ -19,6 +19,7 @@ struct Counts {
   std::uint64_t done_bytes = 0;
   bool dry_run = false;
   std::size_t renditions = 0;  // renditions made (in a dry run: to make)
+  std::size_t videos = 0;      // web copies of videos made (in a dry run: to make)
 };
 
 }  // namespace ombrelta::progress

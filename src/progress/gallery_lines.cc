@@ -34,8 +34,9 @@ std::string gallery_progress_line(const GalleryCounts& counts, double seconds) {
 std::string gallery_summary_line(const GalleryCounts& counts, double seconds) {
   const char* indexed = counts.pictures.dry_run ? " to index" : " indexed";
   return std::to_string(counts.indexed) + (counts.indexed == 1 ? " gallery" : " galleries") +
-         indexed + ", " + renditions_text(counts.pictures) + ", " + copies_text(counts.pictures) +
-         ", " + count_text(counts.warnings, "case warning", "case warnings") + ", " +
+         indexed + ", " + renditions_text(counts.pictures) + ", " + videos_text(counts.pictures) +
+         ", " + copies_text(counts.pictures) + ", " +
+         count_text(counts.warnings, "case warning", "case warnings") + ", " +
          std::to_string(counts.failed) + " failed (" + decimal_text(seconds) + " s)";
 }
 

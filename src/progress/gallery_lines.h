@@ -22,9 +22,10 @@ struct GalleryCounts {
 // the galleries left and the picture bytes left take at their pace so far.
 std::string gallery_progress_line(const GalleryCounts& counts, double seconds);
 
-// The last line of a run: "40 galleries indexed, 2 renditions made, 37
-// copies made, 3 case warnings, 1 failed (12.5 s)"; "to index", "renditions
-// to make" and "copies to make" in a dry run.
+// The last line of a run: "40 galleries indexed, 2 renditions made, 1
+// video made, 37 copies made, 3 case warnings, 1 failed (12.5 s)"; "to
+// index", "renditions to make", "videos to make" and "copies to make" in a
+// dry run.
 std::string gallery_summary_line(const GalleryCounts& counts, double seconds);
 
 }  // namespace ombrelta::progress

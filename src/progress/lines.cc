@@ -21,6 +21,11 @@ std::string renditions_text(const Counts& counts) {
                         : count_text(counts.renditions, "rendition made", "renditions made");
 }
 
+std::string videos_text(const Counts& counts) {
+  return counts.dry_run ? count_text(counts.videos, "video to make", "videos to make")
+                        : count_text(counts.videos, "video made", "videos made");
+}
+
 std::string decimal_text(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
@@ -53,9 +58,10 @@ std::string progress_line(const Counts& counts, double seconds) {
 
 std::string summary_line(const Counts& counts, double seconds) {
   return count_text(counts.total, "picture", "pictures") + ": " + renditions_text(counts) + ", " +
-         copies_text(counts) + ", " + std::to_string(counts.up_to_date) + " up to date, " +
-         std::to_string(counts.passed_over) + " passed over, " + std::to_string(counts.failed) +
-         " failed (" + decimal_text(seconds) + " s)";
+         videos_text(counts) + ", " + copies_text(counts) + ", " +
+         std::to_string(counts.up_to_date) + " up to date, " + std::to_string(counts.passed_over) +
+         " passed over, " + std::to_string(counts.failed) + " failed (" + decimal_text(seconds) +
+         " s)";
 }
 
 }  // namespace ombrelta::progress

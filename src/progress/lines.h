@@ -12,9 +12,10 @@ namespace ombrelta::progress {
 // done, when the counts have bytes; else by the pictures left.
 std::string progress_line(const Counts& counts, double seconds);
 
-// The last line of a run: "100 pictures: 2 renditions made, 198 copies
-// made, 0 up to date, 1 passed over, 1 failed (24.3 s)"; "renditions to
-// make" and "copies to make" in a dry run.
+// The last line of a run: "100 pictures: 2 renditions made, 1 video made,
+// 198 copies made, 0 up to date, 1 passed over, 1 failed (24.3 s)";
+// "renditions to make", "videos to make" and "copies to make" in a dry run.
+// Videos count among those up to date, passed over and failed.
 std::string summary_line(const Counts& counts, double seconds);
 
 // "1 picture", "3 pictures": `n` and the word for one or for many.
@@ -25,6 +26,9 @@ std::string copies_text(const Counts& counts);
 
 // "2 renditions made", or "2 renditions to make" in a dry run.
 std::string renditions_text(const Counts& counts);
+
+// "1 video made", or "1 video to make" in a dry run: web copies of videos.
+std::string videos_text(const Counts& counts);
 
 // "24.3": seconds to a tenth.
 std::string decimal_text(double value);

@@ -25,6 +25,7 @@ struct CopyMade {
   Dimensions size;
   std::string reason;      // "missing", "older than the picture", "96x64 now", "forced" ...
   bool rendition = false;  // the rendition of a source, in the picture folder
+  bool video = false;      // the web copy of a video, in the picture folder
   friend bool operator==(const CopyMade&, const CopyMade&) = default;
 };
 
@@ -39,5 +40,9 @@ struct PictureReport {
   std::vector<Problem> failures;  // kFailed: each with its reason
   std::vector<Problem> notes;     // worth knowing, not failures
 };
+
+// A video's report is a picture's: `picture` is then its place among the
+// folder's videos, or their count for what became of the web copies whose
+// videos have gone (notes and failures only).
 
 }  // namespace ombrelta::copymaker

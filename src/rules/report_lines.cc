@@ -16,8 +16,10 @@ std::vector<OutputLine> report_lines(std::string_view shown_folder, std::string_
   }
   if (dry_run) {
     for (const CopyMade& copy : report.made) {
-      lines.push_back({Stream::kOut, path(copy.path) + ": to make, " + dimensions_text(copy.size) +
-                                         " (" + copy.reason + ")"});
+      // A web copy's size is known once its video is probed.
+      const std::string size = copy.size.width == 0 ? "" : dimensions_text(copy.size) + " ";
+      lines.push_back(
+          {Stream::kOut, path(copy.path) + ": to make, " + size + "(" + copy.reason + ")"});
     }
   }
   if (!quiet) {

@@ -6,6 +6,7 @@
 #include "budget/pixel_budget.h"
 #include "rules/copy_size.h"
 #include "rules/renditions.h"
+#include "rules/web_copies.h"
 
 namespace ombrelta::copymaker {
 
@@ -15,6 +16,15 @@ struct CopySettings {
   // The types of pictures made into JPEG renditions (see renditions.h),
   // in the order that decides between two sources of one name.
   std::vector<std::string> rendition_types = default_rendition_types();
+  // The types of videos given web copies (see web_copies.h), in the order
+  // that decides between two videos of one name, and how they are made:
+  // the box and quality of `web_copies` (its keep_metadata and force are
+  // those above), the longest video made, and whether the motion of live
+  // photos is made too.
+  std::vector<std::string> video_types = default_video_types();
+  WebCopySettings web_copies;
+  double max_video_seconds = 3600;
+  bool live_photos = false;
   int quality = 85;            // JPEG quality, 1 to 100
   bool keep_metadata = false;  // keep EXIF, XMP and IPTC in the copies
   bool force = false;          // remake every copy

@@ -13,6 +13,7 @@ namespace ombrelta::site {
 // messages. A gallery the walk could not list is not looked into again: it
 // gets no plan, so that its folder's reason is said once.
 void plan_copies(Tree& tree, const std::vector<copymaker::CopySize>& sizes,
-                 const std::vector<std::string>& rendition_types = {});
+                 const std::vector<std::string>& rendition_types = {},
+                 const std::vector<std::string>& video_types = {});
 
 }  // namespace ombrelta::site

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
 
   site::Tree tree = site::walk_tree(options.root, copy_folders(options.settings.sizes));
   if (options.copies)
-    site::plan_copies(tree, options.settings.sizes, options.settings.rendition_types);
+    site::plan_copies(tree, options.settings.sizes, options.settings.rendition_types,
+                      options.settings.video_types);
   site::Reporter report(tree, options.settings.dry_run, options.quiet,
                         progress::standard_streams(stopwatch), stop.token());
   report.walk_problems();

@@ -20,6 +20,10 @@ using Stream = OutputLine::Stream;
 // in listing order, then the rest.
 constexpr std::size_t kHeading = 0;
 std::size_t picture_order(std::size_t picture) { return picture + 1; }
+// Its videos' lines after its pictures'.
+std::size_t video_order(const copymaker::FolderPlan& plan, std::size_t video) {
+  return plan.pictures.size() + 1 + video;
+}
 constexpr std::size_t kLast = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
@@ -66,14 +70,33 @@ void Reporter::picture_done(std::size_t g, const copymaker::PictureReport& repor
   progress::Counts& pictures = counts_.pictures;
   ++pictures.done;
   pictures.done_bytes += plan.pictures[report.picture].stamp.size;
-  for (const copymaker::CopyMade& made : report.made) {
-    ++(made.rendition ? pictures.renditions : pictures.copies);
-    if (keep_made_) made_.push_back(made.path);
-  }
+  count_made(report);
   if (report.outcome == copymaker::PictureReport::Outcome::kFailed) failed_[g] = true;
   output_.post(g, picture_order(report.picture),
                copymaker::report_lines(plan.request.shown, plan.pictures[report.picture].name,
                                        report, pictures.dry_run, quiet_));
+  show_progress();
+}
+
+void Reporter::count_made(const copymaker::PictureReport& report) {
+  progress::Counts& pictures = counts_.pictures;
+  for (const copymaker::CopyMade& made : report.made) {
+    ++(made.video ? pictures.videos : made.rendition ? pictures.renditions : pictures.copies);
+    if (keep_made_) made_.push_back(made.path);
+  }
+}
+
+void Reporter::video_done(std::size_t g, const copymaker::PictureReport& report) {
+  const std::lock_guard lock(mutex_);
+  const copymaker::FolderPlan& plan = *tree_.galleries[g].plan;
+  const auto& videos = plan.videos.videos;
+  const bool gone = report.picture >= videos.size();
+  count_made(report);
+  if (report.outcome == copymaker::PictureReport::Outcome::kFailed) failed_[g] = true;
+  output_.post(g, video_order(plan, report.picture),
+               copymaker::report_lines(plan.request.shown,
+                                       gone ? std::string() : videos[report.picture].plan.source,
+                                       report, counts_.pictures.dry_run, quiet_));
   show_progress();
 }
 

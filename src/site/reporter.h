@@ -32,6 +32,8 @@ class Reporter {
   void walk_problems();
   // A picture of the gallery's plan is done.
   void picture_done(std::size_t gallery, const copymaker::PictureReport& report);
+  // A video of the gallery's plan is done (see copymaker::PictureReport).
+  void video_done(std::size_t gallery, const copymaker::PictureReport& report);
   void copies_waiting(std::size_t gallery);
   // The gallery is done; `run` is its last index run, none in a dry run.
   void gallery_done(std::size_t gallery, const IndexRunResult* run);
@@ -39,7 +41,7 @@ class Reporter {
   void stopped(int signal);
   // Prints the summary line; returns the exit status.
   int finish();
-  // Keeps the paths of the copies and renditions made from now on, within
+  // Keeps the paths of the copies, renditions and web copies made from now on, within
   // their galleries' folders ("thumbs/a.jpg"), for made().
   void keep_made();
   std::vector<std::string> made();
@@ -50,6 +52,7 @@ class Reporter {
  private:
   std::vector<progress::OutputLine> index_lines(std::size_t gallery, const IndexRunResult& run);
   void show_progress();
+  void count_made(const copymaker::PictureReport& report);
 
   const Tree& tree_;
   bool quiet_;

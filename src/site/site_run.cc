@@ -23,6 +23,10 @@ void SiteRun::picture_done(const copymaker::PictureReport& report) {
   reporter_.picture_done(planned_[report.folder], report);
 }
 
+void SiteRun::video_done(const copymaker::PictureReport& report) {
+  reporter_.video_done(planned_[report.folder], report);
+}
+
 void SiteRun::waiting(std::size_t folder) { reporter_.copies_waiting(planned_[folder]); }
 
 void SiteRun::folder_done(std::size_t folder) {

@@ -67,12 +67,14 @@ std::string clock_time() {
   return text;
 }
 
-// "HH:MM:SS PATH: indexed, R renditions made, C copies made (T s)".
+// "HH:MM:SS PATH: indexed, R renditions made, V videos made, C copies made
+// (T s)".
 std::string update_line(const std::string& shown, const progress::GalleryCounts& counts,
                         double seconds) {
   return clock_time() + " " + shown + ": " + (counts.indexed > 0 ? "indexed" : "not indexed") +
          ", " + progress::renditions_text(counts.pictures) + ", " +
-         progress::copies_text(counts.pictures) + " (" + progress::decimal_text(seconds) + " s)\n";
+         progress::videos_text(counts.pictures) + ", " + progress::copies_text(counts.pictures) +
+         " (" + progress::decimal_text(seconds) + " s)\n";
 }
 
 // A gallery's update, with all it needs from the held tree, taken on the
@@ -244,7 +246,8 @@ void SiteWatch::update(UpdateJob& job) {
   gallery.shown = job.shown;
   gallery.folder = companion::FolderTrail::kStart;
   if (options_.copies)
-    plan_copies(tree, options_.settings.sizes, options_.settings.rendition_types);
+    plan_copies(tree, options_.settings.sizes, options_.settings.rendition_types,
+                options_.settings.video_types);
 
   const PageState before = page_state(job.dir.get());
   Reporter reporter(tree, false, true, streams_, stop_);
@@ -289,7 +292,10 @@ void SiteWatch::update(UpdateJob& job) {
 void whole_pass(const Options& options, copymaker::ImagingSource& imaging, IndexRunner& index,
                 const progress::Streams& streams, std::stop_token stop) {
   Tree tree = walk_tree(options.root, copy_folders(options));
-  if (options.copies) plan_copies(tree, options.settings.sizes, options.settings.rendition_types);
+  if (options.copies) {
+    plan_copies(tree, options.settings.sizes, options.settings.rendition_types,
+                options.settings.video_types);
+  }
   Reporter report(tree, false, options.quiet, streams, stop);
   report.walk_problems();
   SiteRun run(tree, options.settings, imaging, index, report, stop);

@@ -53,7 +53,8 @@ TEST(DecodeMemory, LargePicturesWithinThePixelBudgetAreDecodedInTurn) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, notes);
   EXPECT_EQ(summary(run),
-            "7 pictures: 0 renditions made, 7 copies made, 0 up to date, 0 passed over, 0 failed");
+            "7 pictures: 0 renditions made, 0 videos made, 7 copies made, 0 up to date, 0 passed "
+            "over, 0 failed");
   EXPECT_EQ(names_in(pics + "/thumbs"), copies);
   EXPECT_TRUE(decodes(pics + "/thumbs/photo.jpg"));
   EXPECT_TRUE(decodes(pics + "/thumbs/f.gif"));
@@ -79,7 +80,8 @@ TEST(DecodeMemory, SixGifsPaddedPastTheReadersWindowAreDecodedInTurn) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(summary(run),
-            "8 pictures: 0 renditions made, 8 copies made, 0 up to date, 0 passed over, 0 failed");
+            "8 pictures: 0 renditions made, 0 videos made, 8 copies made, 0 up to date, 0 passed "
+            "over, 0 failed");
   EXPECT_EQ(names_in(pics + "/thumbs"), copies);
   EXPECT_TRUE(decodes(pics + "/thumbs/photo.jpg"));
   EXPECT_EQ(read_picture(pics + "/thumbs/f.gif").height, 16);
@@ -102,7 +104,8 @@ TEST(DecodeMemory, APictureThatAloneNeedsMoreThanTheRunMayUseIsRefused) {
             "a.gif: 14000 x 14000 pixels need 1.0 GB to decode, more than the 809 MB this run "
             "may use\n");
   EXPECT_EQ(summary(run),
-            "2 pictures: 0 renditions made, 1 copy made, 0 up to date, 0 passed over, 1 failed");
+            "2 pictures: 0 renditions made, 0 videos made, 1 copy made, 0 up to date, 0 passed "
+            "over, 1 failed");
   EXPECT_EQ(names_in(pics + "/thumbs"), (Strings{".ombrelta-copies", "photo.jpg"}));
 }
 

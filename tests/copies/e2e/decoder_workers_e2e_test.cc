@@ -49,9 +49,9 @@ class DecoderWorkers : public ::testing::Test {
   // The copies of the photographs are made, nothing else is left.
   void expect_photographs_copied(const RunResult& run) {
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(
-        summary(run),
-        "3 pictures: 0 renditions made, 2 copies made, 0 up to date, 0 passed over, 1 failed");
+    EXPECT_EQ(summary(run),
+              "3 pictures: 0 renditions made, 0 videos made, 2 copies made, 0 up to date, 0 passed "
+              "over, 1 failed");
     EXPECT_EQ(names_in(pics_ + "/thumbs"),
               (Strings{".ombrelta-copies", "photo1.jpg", "photo2.jpg"}));
     EXPECT_TRUE(decodes(pics_ + "/thumbs/photo1.jpg"));

@@ -107,9 +107,9 @@ TEST_F(HostileHeaders, AnAnimationPaddedPastTheReadersWindowHasEveryFrameCounted
     EXPECT_EQ(run.err,
               "padded.gif: 600 frames of 2000 x 2000 pixels, over the limit of 2000000000 for "
               "all frames\n");
-    EXPECT_EQ(
-        summary(run),
-        "3 pictures: 0 renditions made, 2 copies made, 0 up to date, 0 passed over, 1 failed");
+    EXPECT_EQ(summary(run),
+              "3 pictures: 0 renditions made, 0 videos made, 2 copies made, 0 up to date, 0 passed "
+              "over, 1 failed");
     expect_photographs_copied();
   }
 }
@@ -138,9 +138,9 @@ TEST_F(HostileHeaders, AJpegWhoseDataEndsBeforeItsRowsFails) {
       const RunResult run = run_within(pics(), {"--copy", c.copy, "-j", "2"}, kib);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, c.err);
-      EXPECT_EQ(
-          summary(run),
-          "3 pictures: 0 renditions made, 2 copies made, 0 up to date, 0 passed over, 1 failed");
+      EXPECT_EQ(summary(run),
+                "3 pictures: 0 renditions made, 0 videos made, 2 copies made, 0 up to date, 0 "
+                "passed over, 1 failed");
       EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies", "photo.jpg", "wide.jpg"}));
       expect_photographs_copied();
     }
@@ -161,9 +161,9 @@ TEST_F(HostileHeaders, AJpegOfTenThousandScansIsRefusedBeforeDecoding) {
     const RunResult run = run_within(pics(), {"--copy", "thumbs=h120", "-j", "2"}, kib);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "scans.jpg: 10000 scans, over the limit of 100\n");
-    EXPECT_EQ(
-        summary(run),
-        "3 pictures: 0 renditions made, 2 copies made, 0 up to date, 0 passed over, 1 failed");
+    EXPECT_EQ(summary(run),
+              "3 pictures: 0 renditions made, 0 videos made, 2 copies made, 0 up to date, 0 passed "
+              "over, 1 failed");
     expect_photographs_copied();
   }
 }

@@ -63,7 +63,8 @@ TEST(PixelBudget, PicturesClaimingTooManyPixelsAreRefusedAndTheOthersCopied) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, reasons);
   EXPECT_EQ(summary(run),
-            "5 pictures: 0 renditions made, 2 copies made, 0 up to date, 0 passed over, 3 failed");
+            "5 pictures: 0 renditions made, 0 videos made, 2 copies made, 0 up to date, 0 passed "
+            "over, 3 failed");
   EXPECT_EQ(names_in(pics + "/thumbs"), (Strings{".ombrelta-copies", "a.jpg", "z.jpg"}));
   EXPECT_TRUE(decodes(pics + "/thumbs/a.jpg"));
 }

@@ -90,7 +90,8 @@ TEST_F(Reasons, ACopyFolderIsToldOfOnce) {
   EXPECT_EQ(run.err,
             "thumbs: a symbolic link: not used, as the index program passes over linked folders\n");
   EXPECT_EQ(summary(run),
-            "3 pictures: 0 renditions made, 0 copies made, 0 up to date, 0 passed over, 3 failed");
+            "3 pictures: 0 renditions made, 0 videos made, 0 copies made, 0 up to date, 0 passed "
+            "over, 3 failed");
   EXPECT_TRUE(names_in(dir_ / "elsewhere").empty());
 }
 
@@ -114,7 +115,8 @@ TEST_F(Reasons, ACopyWhoseModeOrTimeCannotBeSetIsNotPutInPlace) {
             "thumbs/kept.jpg: cannot be given the permissions of the copy it replaces: "
             "Operation not permitted\n");
   EXPECT_EQ(summary(run),
-            "2 pictures: 0 renditions made, 0 copies made, 0 up to date, 0 passed over, 2 failed");
+            "2 pictures: 0 renditions made, 0 videos made, 0 copies made, 0 up to date, 0 passed "
+            "over, 2 failed");
   EXPECT_FALSE(exists(pics("thumbs/future.jpg")));
   EXPECT_TRUE(read_file(pics("thumbs/kept.jpg")) == old_copy);
   EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies", "kept.jpg"}));
@@ -133,7 +135,8 @@ TEST_F(Reasons, ACopyThatCannotBeWrittenFailsAndLeavesNothing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "thumbs/a.jpg: cannot be written: No space left on device\n");
   EXPECT_EQ(summary(run),
-            "1 picture: 0 renditions made, 0 copies made, 0 up to date, 0 passed over, 1 failed");
+            "1 picture: 0 renditions made, 0 videos made, 0 copies made, 0 up to date, 0 passed "
+            "over, 1 failed");
   EXPECT_EQ(names_in(pics("thumbs")), (Strings{"filler"}));
 }
 

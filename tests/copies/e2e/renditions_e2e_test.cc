@@ -88,7 +88,8 @@ TEST_F(Renditions, PhonePicturesBecomeJpegPictures) {
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.err, "IMG_0003.HEIC: passed over: no rendition: IMG_0003.JPG stands for it\n");
   EXPECT_EQ(summary(first),
-            "4 pictures: 2 renditions made, 3 copies made, 0 up to date, 1 passed over, 0 failed");
+            "4 pictures: 2 renditions made, 0 videos made, 3 copies made, 0 up to date, 1 passed "
+            "over, 0 failed");
   EXPECT_EQ(names_in(pics()), (Strings{"IMG_0001.HEIC", "IMG_0001.jpg", "IMG_0003.HEIC",
                                        "IMG_0003.JPG", "shot.jpg", "shot.png", "thumbs"}));
   EXPECT_EQ(names_in(pics("thumbs")),
@@ -124,7 +125,8 @@ TEST_F(Renditions, PhonePicturesBecomeJpegPictures) {
   const RunResult second = run_copies(pics(), {"--copy", "thumbs=h32"});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(summary(second),
-            "4 pictures: 0 renditions made, 0 copies made, 3 up to date, 1 passed over, 0 failed");
+            "4 pictures: 0 renditions made, 0 videos made, 0 copies made, 3 up to date, 1 passed "
+            "over, 0 failed");
   for (std::size_t i = 0; i < made.size(); ++i) {
     EXPECT_TRUE(stamp(pics(made[i])) == before[i]) << made[i];
   }
@@ -151,13 +153,15 @@ TEST_F(Renditions, ARenditionWithoutCopiesIsRemembered) {
   const RunResult first = run_copies(pics());
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(summary(first),
-            "1 picture: 1 rendition made, 0 copies made, 0 up to date, 0 passed over, 0 failed");
+            "1 picture: 1 rendition made, 0 videos made, 0 copies made, 0 up to date, 0 passed "
+            "over, 0 failed");
   EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies"}));
   const Stamp made = stamp(pics("small.jpg"));
   const RunResult second = run_copies(pics());
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(summary(second),
-            "1 picture: 0 renditions made, 0 copies made, 1 up to date, 0 passed over, 0 failed");
+            "1 picture: 0 renditions made, 0 videos made, 0 copies made, 1 up to date, 0 passed "
+            "over, 0 failed");
   EXPECT_TRUE(stamp(pics("small.jpg")) == made);
 }
 
@@ -175,26 +179,30 @@ TEST_F(Renditions, TheDryRunAndTheTypes) {
             "thumbs/a.jpg: to make, 48x32 (missing)\n"
             "b.jpg: to make, 300x200 (missing)\n"
             "thumbs/b.jpg: to make, 48x32 (missing)\n"
-            "3 pictures: 2 renditions to make, 2 copies to make, 0 up to date, 1 passed over, 0 "
+            "3 pictures: 2 renditions to make, 0 videos to make, 2 copies to make, 0 up to date, 1 "
+            "passed over, 0 "
             "failed");
   EXPECT_EQ(names_in(pics()), (Strings{"a.png", "a.webp", "b.tif"}));
 
   const RunResult png_first = run_copies(pics(), {"--copy", "thumbs=h32", "--renditions", "png"});
   EXPECT_EQ(png_first.status, 0) << png_first.err;
   EXPECT_EQ(summary(png_first),
-            "1 picture: 1 rendition made, 1 copy made, 0 up to date, 0 passed over, 0 failed");
+            "1 picture: 1 rendition made, 0 videos made, 1 copy made, 0 up to date, 0 passed over, "
+            "0 failed");
   EXPECT_TRUE(decodes(pics("a.jpg")));
   EXPECT_FALSE(exists(pics("b.jpg")));
 
   const RunResult none = run_copies(pics(), {"--renditions", "none", "--copy", "thumbs=h32"});
   EXPECT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(summary(none),
-            "1 picture: 0 renditions made, 0 copies made, 1 up to date, 0 passed over, 0 failed");
+            "1 picture: 0 renditions made, 0 videos made, 0 copies made, 1 up to date, 0 passed "
+            "over, 0 failed");
   // Still remembered as this program's once renditions are made again.
   const RunResult again = run_copies(pics(), {"--renditions", "png", "--copy", "thumbs=h32"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(summary(again),
-            "1 picture: 0 renditions made, 0 copies made, 1 up to date, 0 passed over, 0 failed");
+            "1 picture: 0 renditions made, 0 videos made, 0 copies made, 1 up to date, 0 passed "
+            "over, 0 failed");
   const RunResult wrong = run_copies(pics(), {"--renditions", "bmp"});
   EXPECT_EQ(wrong.status, 2);
 }

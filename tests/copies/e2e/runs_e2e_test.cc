@@ -58,7 +58,8 @@ TEST_F(Runs, FailuresAreNamedAndTheOtherPicturesCopied) {
             "notes.jpg.txt: passed over: not a JPEG or GIF name\n"
             "text.jpg: not a JPEG or GIF picture\n");
   EXPECT_EQ(summary(run),
-            "5 pictures: 0 renditions made, 2 copies made, 0 up to date, 1 passed over, 2 failed");
+            "5 pictures: 0 renditions made, 0 videos made, 2 copies made, 0 up to date, 1 passed "
+            "over, 2 failed");
   EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies", "a.jpg", "z.jpg"}));
   EXPECT_TRUE(decodes(pics("thumbs/z.jpg")));
 }
@@ -73,7 +74,8 @@ TEST_F(Runs, ASecondRunDecodesNothing) {
   const RunResult first = run_copies(pics());
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(summary(first),
-            "3 pictures: 0 renditions made, 3 copies made, 1 up to date, 0 passed over, 0 failed");
+            "3 pictures: 0 renditions made, 0 videos made, 3 copies made, 1 up to date, 0 passed "
+            "over, 0 failed");
   const Strings copies = {"thumbs/big.jpg", "medium/big.jpg", "thumbs/anim.gif",
                           "medium/.ombrelta-copies", "thumbs/.ombrelta-copies"};
   std::vector<Stamp> before;
@@ -89,7 +91,8 @@ TEST_F(Runs, ASecondRunDecodesNothing) {
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(summary(second),
-            "3 pictures: 0 renditions made, 0 copies made, 3 up to date, 0 passed over, 0 failed");
+            "3 pictures: 0 renditions made, 0 videos made, 0 copies made, 3 up to date, 0 passed "
+            "over, 0 failed");
   for (std::size_t i = 0; i < copies.size(); ++i)
     EXPECT_TRUE(stamp(pics(copies[i])) == before[i]) << copies[i];
 
@@ -114,11 +117,11 @@ TEST_F(Runs, CopiesAreFoundAsTheIndexProgramFindsThem) {
   make_jpeg(pics("thumbs/m_b.jpg"), 96, 64);
   const std::string pending = read_file(pics("thumbs/m_b.jpg"));
   const RunResult run = run_copies(pics(), {"--copy", "thumbs=h160", "--dry-run"});
-  EXPECT_EQ(
-      run.out,
-      "thumbs/A.JPG: to make, 213x160 (96x64 now)\n"
-      "2 pictures: 0 renditions to make, 1 copy to make, 1 up to date, 0 passed over, 0 failed" +
-          run.out.substr(run.out.rfind(" (")));
+  EXPECT_EQ(run.out,
+            "thumbs/A.JPG: to make, 213x160 (96x64 now)\n"
+            "2 pictures: 0 renditions to make, 0 videos to make, 1 copy to make, 1 up to date, 0 "
+            "passed over, 0 failed" +
+                run.out.substr(run.out.rfind(" (")));
   EXPECT_EQ(run_copies(pics(), {"--copy", "thumbs=h160"}).status, 0);
   EXPECT_EQ(names_in(pics("thumbs")), (Strings{".ombrelta-copies", "A.JPG", "m_b.jpg"}));
   EXPECT_EQ(read_picture(pics("thumbs/A.JPG")).width, 213);
@@ -161,10 +164,10 @@ TEST_F(Runs, FoldersAreNamedAsGiven) {
   EXPECT_EQ(run.err,
             "missing: cannot be read: No such file or directory\n"
             "pics/notes.jpg.txt: passed over: not a JPEG or GIF name\n");
-  EXPECT_EQ(
-      summary(run),
-      "pics/thumbs/a.jpg: to make, 213x160 (missing)\n"
-      "2 pictures: 0 renditions to make, 1 copy to make, 0 up to date, 1 passed over, 0 failed");
+  EXPECT_EQ(summary(run),
+            "pics/thumbs/a.jpg: to make, 213x160 (missing)\n"
+            "2 pictures: 0 renditions to make, 0 videos to make, 1 copy to make, 0 up to date, 1 "
+            "passed over, 0 failed");
 }
 
 // Pictures that take a while to copy, so that signals come mid-run.

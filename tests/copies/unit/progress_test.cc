@@ -29,24 +29,37 @@ TEST(ProgressLines, TheProgressLine) {
 }
 
 TEST(ProgressLines, TheSummaryLine) {
-  EXPECT_EQ(summary_line(Counts{100, 100, 198, 0, 1, 1, 0, 0, false}, 24.34),
-            "100 pictures: 0 renditions made, 198 copies made, 0 up to date, 1 passed over, 1 "
-            "failed (24.3 s)");
-  EXPECT_EQ(
-      summary_line(Counts{1, 1, 1, 0, 0, 0, 0, 0, false}, 0.04),
-      "1 picture: 0 renditions made, 1 copy made, 0 up to date, 0 passed over, 0 failed (0.0 s)");
-  EXPECT_EQ(summary_line(Counts{0, 0, 0, 0, 0, 0, 0, 0, true}, 0),
-            "0 pictures: 0 renditions to make, 0 copies to make, 0 up to date, 0 passed over, 0 "
-            "failed (0.0 s)");
-  EXPECT_EQ(summary_line(Counts{3, 3, 1, 2, 0, 0, 0, 0, true}, 1.25),
-            "3 pictures: 0 renditions to make, 1 copy to make, 2 up to date, 0 passed over, 0 "
-            "failed (1.2 s)");
-  EXPECT_EQ(summary_line(Counts{3, 3, 4, 0, 1, 0, 0, 0, false, 2}, 1.0),
-            "3 pictures: 2 renditions made, 4 copies made, 0 up to date, 1 passed over, 0 failed "
-            "(1.0 s)");
-  EXPECT_EQ(summary_line(Counts{1, 1, 2, 0, 0, 0, 0, 0, true, 1}, 1.0),
-            "1 picture: 1 rendition to make, 2 copies to make, 0 up to date, 0 passed over, 0 "
-            "failed (1.0 s)");
+  const struct {
+    Counts counts;
+    double seconds;
+    const char* line;
+  } cases[] = {
+      {Counts{100, 100, 198, 0, 1, 1, 0, 0, false}, 24.34,
+       "100 pictures: 0 renditions made, 0 videos made, 198 copies made, 0 up to date, "
+       "1 passed over, 1 failed (24.3 s)"},
+      {Counts{1, 1, 1, 0, 0, 0, 0, 0, false}, 0.04,
+       "1 picture: 0 renditions made, 0 videos made, 1 copy made, 0 up to date, "
+       "0 passed over, 0 failed (0.0 s)"},
+      {Counts{0, 0, 0, 0, 0, 0, 0, 0, true}, 0,
+       "0 pictures: 0 renditions to make, 0 videos to make, 0 copies to make, 0 up to date, "
+       "0 passed over, 0 failed (0.0 s)"},
+      {Counts{3, 3, 1, 2, 0, 0, 0, 0, true}, 1.25,
+       "3 pictures: 0 renditions to make, 0 videos to make, 1 copy to make, 2 up to date, "
+       "0 passed over, 0 failed (1.2 s)"},
+      {Counts{3, 3, 4, 0, 1, 0, 0, 0, false, 2}, 1.0,
+       "3 pictures: 2 renditions made, 0 videos made, 4 copies made, 0 up to date, "
+       "1 passed over, 0 failed (1.0 s)"},
+      {Counts{1, 1, 2, 0, 0, 0, 0, 0, true, 1}, 1.0,
+       "1 picture: 1 rendition to make, 0 videos to make, 2 copies to make, 0 up to date, "
+       "0 passed over, 0 failed (1.0 s)"},
+      {Counts{3, 3, 4, 0, 1, 0, 0, 0, false, 2, 1}, 1.0,
+       "3 pictures: 2 renditions made, 1 video made, 4 copies made, 0 up to date, "
+       "1 passed over, 0 failed (1.0 s)"},
+      {Counts{0, 0, 0, 0, 0, 0, 0, 0, true, 0, 3}, 1.0,
+       "0 pictures: 0 renditions to make, 3 videos to make, 0 copies to make, 0 up to date, "
+       "0 passed over, 0 failed (1.0 s)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(summary_line(c.counts, c.seconds), c.line);
 }
 
 // A run over galleries: the time left is the longer of what the galleries
@@ -66,15 +79,16 @@ TEST(ProgressLines, TheGalleryLines) {
 
   counts = GalleryCounts{40, 40, 39, 3, 1, Counts{}};
   counts.pictures.copies = 37;
+  counts.pictures.videos = 2;
   EXPECT_EQ(gallery_summary_line(counts, 12.46),
-            "39 galleries indexed, 0 renditions made, 37 copies made, 3 case warnings, 1 failed "
-            "(12.5 s)");
+            "39 galleries indexed, 0 renditions made, 2 videos made, 37 copies made, "
+            "3 case warnings, 1 failed (12.5 s)");
   counts = GalleryCounts{1, 1, 1, 1, 0, Counts{}};
   counts.pictures.dry_run = true;
   counts.pictures.copies = 1;
-  EXPECT_EQ(
-      gallery_summary_line(counts, 0),
-      "1 gallery to index, 0 renditions to make, 1 copy to make, 1 case warning, 0 failed (0.0 s)");
+  EXPECT_EQ(gallery_summary_line(counts, 0),
+            "1 gallery to index, 0 renditions to make, 0 videos to make, 1 copy to make, 1 case "
+            "warning, 0 failed (0.0 s)");
 }
 
 TEST(ProgressLines, Durations) {

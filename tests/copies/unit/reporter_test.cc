@@ -68,7 +68,8 @@ TEST(Reporter, LinesInPictureOrderThenTheSummary) {
             "f1/d.jpg: not a JPEG or GIF picture\n");
   EXPECT_EQ(reporter.finish(), 1);
   EXPECT_EQ(io.out,
-            "4 pictures: 0 renditions made, 2 copies made, 1 up to date, 1 passed over, 1 failed "
+            "4 pictures: 0 renditions made, 0 videos made, 2 copies made, 1 up to date, 1 passed "
+            "over, 1 failed "
             "(2.0 s)\n");
 }
 
@@ -93,7 +94,8 @@ TEST(Reporter, WhatIsSaidOfACopyFolderIsSaidOnceInListingOrder) {
             "f1/thumbs: not a folder\n");
   EXPECT_EQ(reporter.finish(), 1);
   EXPECT_EQ(io.out,
-            "4 pictures: 0 renditions made, 0 copies made, 0 up to date, 0 passed over, 4 failed "
+            "4 pictures: 0 renditions made, 0 videos made, 0 copies made, 0 up to date, 0 passed "
+            "over, 4 failed "
             "(2.0 s)\n");
 }
 
@@ -131,7 +133,8 @@ TEST(Reporter, TheProgressLineMakesWayForOtherLines) {
             "\r2/2 pictures, 0 copies made, 1.0 pictures/s, 0 s left\x1b[K"
             "\r\x1b[K");
   EXPECT_EQ(io.out,
-            "2 pictures: 0 renditions made, 0 copies made, 1 up to date, 0 passed over, 1 failed "
+            "2 pictures: 0 renditions made, 0 videos made, 0 copies made, 1 up to date, 0 passed "
+            "over, 1 failed "
             "(2.0 s)\n");
 }
 

@@ -55,7 +55,8 @@ TEST(Hostile, AGallerySwappedForALinkAfterTheWalkIsNotEntered) {
             "user/gal:\n"
             "  the index program could not be started: replaced since the walk: not entered\n");
   EXPECT_EQ(summary(run),
-            "1 gallery indexed, 0 renditions made, 0 copies made, 0 case warnings, 1 failed");
+            "1 gallery indexed, 0 renditions made, 0 videos made, 0 copies made, 0 case warnings, "
+            "1 failed");
   EXPECT_TRUE(exists(dir / "site/a/index.html"));
   EXPECT_EQ(files_under(dir / "other"), other_before);
   EXPECT_FALSE(exists(dir / "site/user/gal.old/index.html"));
@@ -145,7 +146,8 @@ TEST(Hostile, WithSigchldIgnoredByTheCallerAFailedIndexRunIsAFailure) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "clash:\n  Runtime error 5 (access denied: thumbs/f.jpg)\n");
   EXPECT_EQ(summary(run),
-            "1 gallery indexed, 0 renditions made, 0 copies made, 0 case warnings, 1 failed");
+            "1 gallery indexed, 0 renditions made, 0 videos made, 0 copies made, 0 case warnings, "
+            "1 failed");
 }
 
 // A stop while standard error is a pipe nobody reads, a thread blocked on

@@ -61,7 +61,8 @@ TEST(HostilePictures, NoPictureEndsOrStallsTheRun) {
               "a/liar.jpg: cut short: its data ends at row 72 of 128\n"
               "a/scans.jpg: 10000 scans, over the limit of 100\n");
     EXPECT_EQ(summary(run),
-              "3 galleries indexed, 0 renditions made, 4 copies made, 0 case warnings, 1 failed");
+              "3 galleries indexed, 0 renditions made, 0 videos made, 4 copies made, 0 case "
+              "warnings, 1 failed");
     for (const char* file : {"index.html", "a/index.html", "b/index.html", "a/small/padded.gif",
                              "a/small/photo.jpg", "a/small/photo-2.jpg", "b/small/photo.jpg"}) {
       EXPECT_TRUE(exists(dir / ("site/" + std::string(file)))) << file;

@@ -48,7 +48,8 @@ TEST(PixelBudget, PicturesOverTheBudgetAreRefusedAndEveryGalleryIndexed) {
             "all frames\n"
             "a/liar.jpg: 60000 x 60000 pixels, over the limit of 200000000\n");
   EXPECT_EQ(summary(run),
-            "3 galleries indexed, 0 renditions made, 2 copies made, 0 case warnings, 1 failed");
+            "3 galleries indexed, 0 renditions made, 0 videos made, 2 copies made, 0 case "
+            "warnings, 1 failed");
   for (const char* page : {"index.html", "a/index.html", "b/index.html"}) {
     EXPECT_TRUE(exists(dir / ("site/" + std::string(page)))) << page;
   }

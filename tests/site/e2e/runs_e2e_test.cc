@@ -45,7 +45,8 @@ TEST(Runs, CopiesBeforePagesAndASecondRunDecodesNothing) {
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.err, "trip/notes.jpg.txt: passed over: not a JPEG or GIF name\n");
   EXPECT_EQ(summary(first),
-            "2 galleries indexed, 0 renditions made, 2 copies made, 0 case warnings, 0 failed");
+            "2 galleries indexed, 0 renditions made, 0 videos made, 2 copies made, 0 case "
+            "warnings, 0 failed");
   EXPECT_TRUE(exists(dir / "site/small/a.jpg"));
   EXPECT_TRUE(exists(dir / "site/trip/small/b.jpg"));
   EXPECT_NE(read_file(dir / "site/trip/index.html").find("src=\"small/b.jpg\""), std::string::npos);
@@ -76,13 +77,13 @@ TEST(Runs, ADryRunListsGalleriesAndCopiesAndChangesNothing) {
   const auto before = files_under(dir.path());
   const RunResult run = run_site(dir.path(), {"--dry-run", "--copy", "small=h16", "site"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(
-      run.out.substr(0, run.out.rfind(" (")),
-      "site: to index\n"
-      "site/small/a.jpg: to make, 24x16 (missing)\n"
-      "site/trip: to index\n"
-      "site/trip/small/b.jpg: to make, 24x16 (missing)\n"
-      "2 galleries to index, 0 renditions to make, 2 copies to make, 0 case warnings, 0 failed");
+  EXPECT_EQ(run.out.substr(0, run.out.rfind(" (")),
+            "site: to index\n"
+            "site/small/a.jpg: to make, 24x16 (missing)\n"
+            "site/trip: to index\n"
+            "site/trip/small/b.jpg: to make, 24x16 (missing)\n"
+            "2 galleries to index, 0 renditions to make, 0 videos to make, 2 copies to make, 0 "
+            "case warnings, 0 failed");
   EXPECT_EQ(files_under(dir.path()), before);
   EXPECT_FALSE(exists(dir / "site/small"));
 }
@@ -126,7 +127,8 @@ TEST(Runs, AKilledIndexRunIsAFailure) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "a:\n  the index program was ended by SIGKILL\n");
   EXPECT_EQ(summary(run),
-            "1 gallery indexed, 0 renditions made, 0 copies made, 0 case warnings, 1 failed");
+            "1 gallery indexed, 0 renditions made, 0 videos made, 0 copies made, 0 case warnings, "
+            "1 failed");
   EXPECT_TRUE(exists(dir / "site/b/index.html"));
 }
 

@@ -152,7 +152,8 @@ TEST(Tree, OneRunGivesThePagesOfTheByHandDoubleRun) {
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(summary(run),
-            "6 galleries indexed, 0 renditions made, 0 copies made, 2 case warnings, 1 failed");
+            "6 galleries indexed, 0 renditions made, 0 videos made, 0 copies made, 2 case "
+            "warnings, 1 failed");
   EXPECT_EQ(run.err,
             "site/2024:\n"
             "  Summer\n"

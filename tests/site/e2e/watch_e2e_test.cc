@@ -117,10 +117,10 @@ TEST(Watch, KeepsTheTreeUpToDate) {
   write_file(dir / "site/index.txt", "Pictures\r\n");
   Watcher watcher(dir);
   ASSERT_TRUE(watcher.started());
-  EXPECT_EQ(
-      watcher.out().rfind(
-          "1 gallery indexed, 0 renditions made, 0 copies made, 0 case warnings, 0 failed (", 0),
-      0U);
+  EXPECT_EQ(watcher.out().rfind("1 gallery indexed, 0 renditions made, 0 videos made, 0 copies "
+                                "made, 0 case warnings, 0 failed (",
+                                0),
+            0U);
   EXPECT_NE(watcher.out().find("Watching 1 galleries in 1 folders under .\n"), std::string::npos);
   EXPECT_EQ(watcher.runs_in(""), 1U);
 
@@ -150,8 +150,10 @@ TEST(Watch, KeepsTheTreeUpToDate) {
   std::this_thread::sleep_for(milliseconds(2500));  // past the settle time: no update follows
   EXPECT_EQ(watcher.runs_in(""), 3U);
   const std::string out = watcher.out();
-  EXPECT_EQ(count_of(out, " .: indexed, 1 rendition made, 2 copies made ("), 1U) << out;
-  EXPECT_EQ(count_of(out, " .: indexed, 0 renditions made, 50 copies made ("), 1U) << out;
+  EXPECT_EQ(count_of(out, " .: indexed, 1 rendition made, 0 videos made, 2 copies made ("), 1U)
+      << out;
+  EXPECT_EQ(count_of(out, " .: indexed, 0 renditions made, 0 videos made, 50 copies made ("), 1U)
+      << out;
   EXPECT_EQ(count_of(out, ": indexed, "), 2U) << out;
 
   // A new folder with index.txt: its page, and its title in the parent's table.
@@ -161,7 +163,8 @@ TEST(Watch, KeepsTheTreeUpToDate) {
            file_or_empty(dir / "site/index.html").find("Summer trip") != std::string::npos;
   }));
   EXPECT_TRUE(within(seconds(5), [&] {
-    return watcher.out().find(" ./trip: indexed, 0 renditions made, 0 copies made (") !=
+    return watcher.out().find(
+               " ./trip: indexed, 0 renditions made, 0 videos made, 0 copies made (") !=
            std::string::npos;
   }));
   EXPECT_EQ(watcher.runs_in("trip"), 1U);

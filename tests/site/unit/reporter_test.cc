@@ -69,9 +69,9 @@ TEST(Reporter, BlocksInWalkOrderOnlyWhenARunSaysSomething) {
             "site/b:\n"
             "  Runtime error 5 (access denied: thumbs/f.jpg)\n");
   EXPECT_EQ(reporter.finish(), 1);
-  EXPECT_EQ(
-      captured.out,
-      "2 galleries indexed, 0 renditions made, 0 copies made, 1 case warning, 1 failed (1.0 s)\n");
+  EXPECT_EQ(captured.out,
+            "2 galleries indexed, 0 renditions made, 0 videos made, 0 copies made, 1 case warning, "
+            "1 failed (1.0 s)\n");
 }
 
 // --quiet keeps the blocks of failed runs only, and no summary; a run that
@@ -162,9 +162,9 @@ TEST(Reporter, FoldersTheWalkCouldNotReadAreFailures) {
   EXPECT_EQ(captured.err,
             "site/a: cannot be read: Too many open files\n"
             "site/c: cannot be read: Permission denied\n");
-  EXPECT_EQ(
-      captured.out,
-      "3 galleries indexed, 0 renditions made, 0 copies made, 0 case warnings, 2 failed (1.0 s)\n");
+  EXPECT_EQ(captured.out,
+            "3 galleries indexed, 0 renditions made, 0 videos made, 0 copies made, 0 case "
+            "warnings, 2 failed (1.0 s)\n");
 }
 
 }  // namespace

@@ -175,9 +175,9 @@ TEST(SiteRun, RunsInOrderAndSecondPassesOnlyWhereANeighbourChanged) {
   Outcome outcome = run_site(site, index, 1);
   EXPECT_EQ(index.runs(), (Strings{"r", "r/a", "r/b", "r", "r/a/x", "r/a"}));
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(
-      outcome.out,
-      "4 galleries indexed, 0 renditions made, 0 copies made, 0 case warnings, 0 failed (1.0 s)\n");
+  EXPECT_EQ(outcome.out,
+            "4 galleries indexed, 0 renditions made, 0 videos made, 0 copies made, 0 case "
+            "warnings, 0 failed (1.0 s)\n");
   EXPECT_EQ(outcome.status, 0);
   // Its pages there, with the same titles: one run each.
   FakeIndex again(site.dir.path());
@@ -232,9 +232,9 @@ TEST(SiteRun, AFailedRunIsToldAndTheGalleriesInItStillRun) {
   const Outcome outcome = run_site(site, index, 1);
   EXPECT_EQ(index.runs(), (Strings{"r", "r/a", "r/b", "r", "r/a/x"}));
   EXPECT_EQ(outcome.err, site.dir / "r/a:\n  Runtime error 5 (access denied: index.html)\n");
-  EXPECT_EQ(
-      outcome.out,
-      "3 galleries indexed, 0 renditions made, 0 copies made, 0 case warnings, 1 failed (1.0 s)\n");
+  EXPECT_EQ(outcome.out,
+            "3 galleries indexed, 0 renditions made, 0 videos made, 0 copies made, 0 case "
+            "warnings, 1 failed (1.0 s)\n");
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -267,11 +267,11 @@ TEST(SiteRun, ADryRunRunsNothing) {
   FakeIndex index(site.dir.path());
   const Outcome outcome = run_site(site, index, 2, true);
   EXPECT_EQ(index.runs(), Strings{});
-  EXPECT_EQ(
-      outcome.out,
-      site.dir / "r: to index\n" + site.dir / "r/a: to index\n" + site.dir / "r/b: to index\n" +
-          "3 galleries to index, 0 renditions to make, 0 copies to make, 0 case warnings, 0 failed "
-          "(1.0 s)\n");
+  EXPECT_EQ(outcome.out, site.dir / "r: to index\n" + site.dir / "r/a: to index\n" +
+                             site.dir / "r/b: to index\n" +
+                             "3 galleries to index, 0 renditions to make, 0 videos to make, 0 "
+                             "copies to make, 0 case warnings, 0 failed "
+                             "(1.0 s)\n");
   EXPECT_FALSE(exists(site.dir / "r/index.html"));
 }
 
@@ -294,9 +294,9 @@ TEST(SiteRun, CopiesBeforeTheIndexRun) {
   copies::testing::FakeImaging imaging;
   const Outcome outcome = run_site(site, index, 2, false, {}, &settings, &imaging);
   EXPECT_EQ(outcome.err, site.dir / "r/a/bad.jpg: broken picture\n");
-  EXPECT_EQ(
-      outcome.out,
-      "2 galleries indexed, 0 renditions made, 2 copies made, 0 case warnings, 1 failed (1.0 s)\n");
+  EXPECT_EQ(outcome.out,
+            "2 galleries indexed, 0 renditions made, 0 videos made, 2 copies made, 0 case "
+            "warnings, 1 failed (1.0 s)\n");
   EXPECT_EQ(outcome.status, 1);
 }
 

@@ -1,0 +1,186 @@
+// The work on the videos of an open folder: probes, decisions, web copies.
+#include "copymaker/video_work.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "copymaker/inspect.h"
+#include "videos/video_decision.h"
+
+namespace ombrelta::copymaker {
+
+namespace {
+
+WebCopySettings web_copy_settings(const CopySettings& settings) {
+  WebCopySettings how = settings.web_copies;
+  how.keep_metadata = settings.keep_metadata;
+  how.force = settings.force;
+  return how;
+}
+
+videos::VideoSettings video_settings(const CopySettings& settings) {
+  videos::VideoSettings video;
+  video.max_pixels = settings.max_pixels;
+  video.max_seconds = settings.max_video_seconds;
+  video.box_width = settings.web_copies.box_width;
+  video.box_height = settings.web_copies.box_height;
+  video.quality = settings.web_copies.quality;
+  video.keep_metadata = settings.keep_metadata;
+  video.live_photos = settings.live_photos;
+  video.threads = std::max(1, settings.jobs);
+  return video;
+}
+
+class VideoWork {
+ public:
+  VideoWork(ActiveFolder& folder, videos::VideoTools& tools, UnfinishedFiles& unfinished)
+      : folder_(folder), settings_(folder.settings()), tools_(tools), unfinished_(unfinished) {}
+
+  // The report of one video; nothing after a stop.
+  std::optional<PictureReport> work(const VideoTarget& target) {
+    PictureReport report;
+    const VideoPlan& plan = target.plan;
+    const auto fail = [&](std::string why) {
+      report.outcome = PictureReport::Outcome::kFailed;
+      report.failures.push_back(Problem{plan.source, std::move(why)});
+      return report;
+    };
+    if (!folder_.problem().empty()) return fail(folder_.problem());
+    if (!target.passed_over.empty()) {
+      report.outcome = PictureReport::Outcome::kPassedOver;
+      report.passed_over = target.passed_over;
+      return report;
+    }
+    const std::optional<std::string> reason =
+        remake_web_copy(plan.present ? target.remembered : std::nullopt, target.stamp,
+                        web_copy_settings(settings_));
+    if (!reason) return report;  // up to date
+    std::string why;
+    const companion::UniqueFd source = companion::open_to_read(folder_.dir(), plan.source, why);
+    if (!source) return fail(why);
+    const FileStamp opened = stamp_of(source.get());
+    const videos::ProbeOutcome probe = tools_.probe(source.get(), unfinished_.stop_token());
+    if (probe.ending == videos::Ending::kStopped || unfinished_.stopped()) return std::nullopt;
+    if (probe.ending == videos::Ending::kFailed) return fail(probe.reason);
+    const videos::VideoDecision decision =
+        videos::decide_video(probe.facts, video_settings(settings_), plan.beside_its_picture);
+    switch (decision.kind) {
+      case videos::VideoDecision::Kind::kRefuse: return fail(decision.text);
+      case videos::VideoDecision::Kind::kPassOver:
+        report.outcome = PictureReport::Outcome::kPassedOver;
+        report.passed_over = decision.text;
+        return report;
+      case videos::VideoDecision::Kind::kMake: break;
+    }
+    const CopyMade made{
+        plan.name, {decision.plan.width, decision.plan.height}, *reason, false, true};
+    if (settings_.dry_run) {
+      report.outcome = PictureReport::Outcome::kMade;
+      report.made.push_back(made);
+      return report;
+    }
+    companion::Result<UnfinishedFiles::File> file = unfinished_.create(folder_.dir());
+    if (file.stopped()) return std::nullopt;
+    if (file.failed()) {
+      report.outcome = PictureReport::Outcome::kFailed;
+      report.failures.push_back(Problem{plan.name, "cannot be written: " + file.reason()});
+      return report;
+    }
+    const int out = file.value().fd.get();
+    const std::string& name = file.value().name;
+    const videos::TranscodeOutcome done = tools_.transcode(
+        source.get(), out, decision.plan, [](double) {}, unfinished_.stop_token());
+    if (done.ending == videos::Ending::kStopped || unfinished_.stopped()) {
+      unfinished_.abandon(folder_.dir(), name);
+      return std::nullopt;
+    }
+    if (done.ending == videos::Ending::kFailed) {
+      unfinished_.abandon(folder_.dir(), name);
+      return fail(done.reason);
+    }
+    // The web copy reaches the disk before its name does.
+    if (fdatasync(out) != 0) {
+      const std::string error = companion::error_text(errno);
+      unfinished_.abandon(folder_.dir(), name);
+      report.outcome = PictureReport::Outcome::kFailed;
+      report.failures.push_back(Problem{plan.name, "cannot be written: " + error});
+      return report;
+    }
+    const companion::Result<> finished = unfinished_.finish(folder_.dir(), name, plan.name);
+    if (finished.stopped()) return std::nullopt;
+    if (finished.failed()) {
+      report.outcome = PictureReport::Outcome::kFailed;
+      report.failures.push_back(
+          Problem{plan.name, "cannot be renamed into place: " + finished.reason()});
+      return report;
+    }
+    const FileStamp stamp = stamp_of(out);
+    const WebCopySettings how = web_copy_settings(settings_);
+    folder_.facts().note_web_copy(
+        plan.name,
+        WebCopyFact{plan.source, opened.size, opened.mtime_ns, how.quality, how.box_width,
+                    how.box_height, how.keep_metadata, stamp.size, stamp.mtime_ns});
+    folder_.rendition_landed();
+    report.outcome = PictureReport::Outcome::kMade;
+    report.made.push_back(made);
+    return report;
+  }
+
+  // What becomes of the web copies whose videos have gone.
+  PictureReport gone() {
+    const FolderVideos& videos = folder_.plan().videos;
+    PictureReport report;
+    report.notes = videos.notes;
+    if (settings_.dry_run || !folder_.problem().empty()) return report;
+    for (const auto& [name, fact] : videos.gone) {
+      const EntryInfo now = inspect(folder_.dir(), name);
+      std::optional<FileStamp> stamp;
+      if (now.kind == EntryInfo::Kind::kFile && !now.link) stamp = now.stamp;
+      const auto gone = gone_video(name, fact, stamp);
+      if (!gone) continue;
+      if (gone->remove && unlinkat(folder_.dir(), name.c_str(), 0) != 0) {
+        report.failures.push_back(
+            Problem{name, "cannot be removed: " + companion::error_text(errno)});
+        report.outcome = PictureReport::Outcome::kFailed;
+        continue;
+      }
+      report.notes.push_back(gone->note);
+    }
+    return report;
+  }
+
+ private:
+  ActiveFolder& folder_;
+  const CopySettings& settings_;
+  videos::VideoTools& tools_;
+  UnfinishedFiles& unfinished_;
+};
+
+}  // namespace
+
+bool has_video_work(const FolderPlan& plan) {
+  return !plan.videos.videos.empty() || !plan.videos.gone.empty() || !plan.videos.notes.empty();
+}
+
+void work_on_videos(ActiveFolder& folder, videos::VideoTools& tools, UnfinishedFiles& unfinished,
+                    const std::function<void(const PictureReport&)>& report) {
+  VideoWork work(folder, tools, unfinished);
+  const std::vector<VideoTarget>& videos = folder.plan().videos.videos;
+  for (std::size_t v = 0; v < videos.size(); ++v) {
+    if (unfinished.stopped()) return;
+    std::optional<PictureReport> done = work.work(videos[v]);
+    if (!done) return;
+    done->folder = folder.index();
+    done->picture = v;
+    report(*done);
+  }
+  if (unfinished.stopped()) return;
+  PictureReport gone = work.gone();
+  gone.folder = folder.index();
+  gone.picture = videos.size();
+  report(gone);
+}
+
+}  // namespace ombrelta::copymaker

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <stop_token>
+
+#include "copymaker/active_folder.h"
+#include "copymaker/unfinished_files.h"
+#include "rules/report.h"
+#include "videos/video_tools.h"
+
+namespace ombrelta::copymaker {
+
+// True when the open folder's plan has videos, or web copies whose videos
+// have gone, to work on.
+bool has_video_work(const FolderPlan& plan);
+
+// The videos of an open folder, one after another: each probed, decided
+// on and its web copy made by `tools` (written under an unfinished name in
+// the folder, synced, renamed into place and remembered in the folder's
+// fact store), then the web copies whose videos have gone removed. Each
+// video's report goes to `report`, then one for the gone web copies (see
+// PictureReport). After a stop nothing more is reported.
+void work_on_videos(ActiveFolder& folder, videos::VideoTools& tools, UnfinishedFiles& unfinished,
+                    const std::function<void(const PictureReport&)>& report);
+
+}  // namespace ombrelta::copymaker
