@@ -1,6 +1,8 @@
 // The options that say which copies are made, and how.
 #include "copymaker/copy_options.h"
 
+#include <charconv>
+
 #include "budget/pixel_budget.h"
 #include "companion/command_line.h"
 
@@ -12,6 +14,26 @@ std::string copy_size_error(const std::string& text) { return parse_copy_size(te
 
 std::string rendition_types_error(const std::string& text) {
   return parse_rendition_types(text).error;
+}
+
+std::string video_types_error(const std::string& text) { return parse_video_types(text).error; }
+
+// The box of a --video-size "WxH" value, each side 2 to 16384 pixels.
+std::optional<std::pair<int, int>> parse_video_size(std::string_view text) {
+  int width = 0;
+  int height = 0;
+  const char* end = text.data() + text.size();
+  auto [x, wrong] = std::from_chars(text.data(), end, width);
+  if (wrong != std::errc() || x == end || *x != 'x') return std::nullopt;
+  auto [last, wrong_height] = std::from_chars(x + 1, end, height);
+  if (wrong_height != std::errc() || last != end || x + 1 == end || x == text.data())
+    return std::nullopt;
+  if (width < 2 || height < 2 || width > 16384 || height > 16384) return std::nullopt;
+  return std::pair{width, height};
+}
+
+std::string video_size_error(const std::string& text) {
+  return parse_video_size(text) ? "" : "not WxH, each 2 to 16384 pixels: " + text;
 }
 
 // Names the first copy folder given twice, or nothing.
@@ -61,6 +83,30 @@ void CopyOptions::add_to(CLI::App& app, CopySettings& settings) {
                  "than N seconds of processor time (default 120)")
       ->type_name("N")
       ->check(companion::quiet_range(1, 1'000'000));
+  app.add_option("--videos", videos_text_,
+                 "Make a web copy NAME.mp4 (H.264 and AAC) of each video\n"
+                 "NAME.TYPE of these types, the first type winning for one\n"
+                 "NAME (default mov,m4v,3gp,mts,m2ts,avi,mkv,webm; none: no\n"
+                 "web copies)")
+      ->type_name("TYPES")
+      ->check(CLI::Validator(video_types_error, "", "video types"));
+  app.add_option("--video-size", video_size_text_,
+                 "The box web copies fit inside, never enlarged\n(default 1920x1080)")
+      ->type_name("WxH")
+      ->check(CLI::Validator(video_size_error, "", "video size"));
+  app.add_option("--video-quality", settings.web_copies.quality,
+                 "x264's constant rate factor of the web copies, 0 to 51,\n"
+                 "lower is better (default 23)")
+      ->type_name("N")
+      ->check(companion::quiet_range(0, 51));
+  app.add_option("--max-video-seconds", settings.max_video_seconds,
+                 "Refuse, before decoding, a video that lasts longer than N\n"
+                 "seconds (default 3600)")
+      ->type_name("N")
+      ->check(companion::quiet_range(1, 1'000'000));
+  app.add_flag("--live-photos", settings.live_photos,
+               "Make web copies of the motion of live photos too (a clip\n"
+               "of at most 3 s beside a picture of its name)");
 }
 
 std::string CopyOptions::finish(CopySettings& settings) const {
@@ -74,6 +120,13 @@ std::string CopyOptions::finish(CopySettings& settings) const {
   settings.rendition_types = renditions_text_.empty()
                                  ? default_rendition_types()
                                  : *parse_rendition_types(renditions_text_).types;
+  settings.video_types =
+      videos_text_.empty() ? default_video_types() : *parse_video_types(videos_text_).types;
+  if (!video_size_text_.empty()) {
+    const auto box = *parse_video_size(video_size_text_);
+    settings.web_copies.box_width = box.first;
+    settings.web_copies.box_height = box.second;
+  }
   if (const std::string folder = repeated_folder(settings.sizes); !folder.empty()) {
     return "--copy: the copy folder " + folder + " is named twice";
   }

@@ -11,7 +11,9 @@ namespace ombrelta::copymaker {
 // The options of the companions that say which copies are made and how:
 // --copy FOLDER=SIZE (repeatable), --renditions TYPES, --quality Q,
 // --keep-metadata, --force,
-// --max-pixels N and --max-seconds N.
+// --max-pixels N and --max-seconds N; and those of the web copies of
+// videos: --videos TYPES, --video-size WxH, --video-quality N,
+// --max-video-seconds N and --live-photos.
 class CopyOptions {
  public:
   void add_to(CLI::App& app, CopySettings& settings);
@@ -22,6 +24,8 @@ class CopyOptions {
  private:
   std::vector<std::string> copy_texts_;
   std::string renditions_text_;
+  std::string videos_text_;
+  std::string video_size_text_;
 };
 
 }  // namespace ombrelta::copymaker
