@@ -1,5 +1,8 @@
 // ombrelta-copies: makes the smaller copies of every picture that the
 // ombrelta index program shows, with libvips.
+#include <chrono>
+#include <future>
+
 #include "companion/program.h"
 #include "companion/signal_stop.h"
 #include "companion/stop.h"
@@ -48,7 +51,16 @@ int main(int argc, char** argv) {
       sandbox::imaging_worker_command(), static_cast<std::size_t>(settings.jobs),
       sandbox::imaging_limits(settings.jobs, settings.max_seconds), stop.token());
   copymaker::Run run(options.settings, imaging, report, stop.token());
-  signals.stoppable([&] { run.execute(plans); }, [](int) {},
-                    [&](int signal) { report.stopped(signal); });
+  // A stopped run ends the video programs it started and waits for them to
+  // end: a moment for it before this program ends.
+  std::promise<void> ran;
+  const std::future<void> run_ended = ran.get_future();
+  signals.stoppable(
+      [&] {
+        run.execute(plans);
+        ran.set_value();
+      },
+      [&](int) { run_ended.wait_for(std::chrono::seconds(5)); },
+      [&](int signal) { report.stopped(signal); });
   return report.finish();
 }
