@@ -39,7 +39,7 @@ endforeach()
 
 set(fields "Package: ombrelta" "Section: " "Maintainer: " "Description: ")
 if(COPIES_MODULE)
-  list(APPEND fields "Depends: [^\n]*libvips")
+  list(APPEND fields "Depends: [^\n]*libvips" "Depends: [^\n]*ffmpeg")
 endif()
 run(${DPKG_DEB} -f ${packages} Package Section Maintainer Description Depends)
 foreach(field IN LISTS fields)
