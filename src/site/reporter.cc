@@ -70,7 +70,7 @@ void Reporter::picture_done(std::size_t g, const copymaker::PictureReport& repor
   progress::Counts& pictures = counts_.pictures;
   ++pictures.done;
   pictures.done_bytes += plan.pictures[report.picture].stamp.size;
-  count_made(report);
+  count_made(g, report);
   if (report.outcome == copymaker::PictureReport::Outcome::kFailed) failed_[g] = true;
   output_.post(g, picture_order(report.picture),
                copymaker::report_lines(plan.request.shown, plan.pictures[report.picture].name,
@@ -78,11 +78,11 @@ void Reporter::picture_done(std::size_t g, const copymaker::PictureReport& repor
   show_progress();
 }
 
-void Reporter::count_made(const copymaker::PictureReport& report) {
+void Reporter::count_made(std::size_t g, const copymaker::PictureReport& report) {
   progress::Counts& pictures = counts_.pictures;
   for (const copymaker::CopyMade& made : report.made) {
     ++(made.video ? pictures.videos : made.rendition ? pictures.renditions : pictures.copies);
-    if (keep_made_) made_.push_back(made.path);
+    if (keep_made_) made_.emplace_back(g, made.path);
   }
 }
 
@@ -91,7 +91,7 @@ void Reporter::video_done(std::size_t g, const copymaker::PictureReport& report)
   const copymaker::FolderPlan& plan = *tree_.galleries[g].plan;
   const auto& videos = plan.videos.videos;
   const bool gone = report.picture >= videos.size();
-  count_made(report);
+  count_made(g, report);
   if (report.outcome == copymaker::PictureReport::Outcome::kFailed) failed_[g] = true;
   output_.post(g, video_order(plan, report.picture),
                copymaker::report_lines(plan.request.shown,
@@ -107,7 +107,18 @@ void Reporter::keep_made() {
 
 std::vector<std::string> Reporter::made() {
   const std::lock_guard lock(mutex_);
-  return made_;
+  std::vector<std::string> paths;
+  for (const auto& made : made_) paths.push_back(made.second);
+  return paths;
+}
+
+std::vector<std::string> Reporter::made_in(std::size_t gallery) {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> paths;
+  for (const auto& [g, path] : made_) {
+    if (g == gallery) paths.push_back(path);
+  }
+  return paths;
 }
 
 progress::GalleryCounts Reporter::counts() {
@@ -141,6 +152,11 @@ std::vector<OutputLine> Reporter::index_lines(std::size_t g, const IndexRunResul
 }
 
 void Reporter::gallery_done(std::size_t g, const IndexRunResult* run) {
+  said_done(g, run);
+  if (done_) done_(g);
+}
+
+void Reporter::said_done(std::size_t g, const IndexRunResult* run) {
   const std::lock_guard lock(mutex_);
   const Gallery& gallery = tree_.galleries[g];
   bool failed = failed_[g];

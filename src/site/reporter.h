@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "progress/gallery_lines.h"
@@ -45,14 +46,20 @@ class Reporter {
   // their galleries' folders ("thumbs/a.jpg"), for made().
   void keep_made();
   std::vector<std::string> made();
+  // Those of one gallery.
+  std::vector<std::string> made_in(std::size_t gallery);
+  // Calls `done` with each gallery once it is done, after its lines are
+  // said, on the thread that finished it. Call it before the run.
+  void on_gallery_done(std::function<void(std::size_t gallery)> done) { done_ = std::move(done); }
   progress::GalleryCounts counts();
   // Returns once all that was said so far is written.
   void flush() { output_.flush(); }
 
  private:
+  void said_done(std::size_t gallery, const IndexRunResult* run);
   std::vector<progress::OutputLine> index_lines(std::size_t gallery, const IndexRunResult& run);
   void show_progress();
-  void count_made(const copymaker::PictureReport& report);
+  void count_made(std::size_t gallery, const copymaker::PictureReport& report);
 
   const Tree& tree_;
   bool quiet_;
@@ -63,7 +70,8 @@ class Reporter {
   progress::GalleryCounts counts_;
   std::vector<bool> failed_;  // of each gallery: its folder or a picture failed
   bool keep_made_ = false;
-  std::vector<std::string> made_;
+  std::vector<std::pair<std::size_t, std::string>> made_;  // by gallery
+  std::function<void(std::size_t)> done_;
   progress::OrderedOutput output_;  // last: its writer reads the others' output
 };
 

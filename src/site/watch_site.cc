@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,15 +78,53 @@ std::string update_line(const std::string& shown, const progress::GalleryCounts&
          " (" + progress::decimal_text(seconds) + " s)\n";
 }
 
+using Children = std::vector<std::pair<watch::FolderId, std::string>>;
+
 // A gallery's update, with all it needs from the held tree, taken on the
 // loop's thread.
 struct UpdateJob {
   watch::FolderId gallery = 0;
   std::string shown;
   companion::UniqueFd dir;
-  std::vector<std::pair<watch::FolderId, std::string>> children;
+  Children children;
   std::vector<companion::UniqueFd> child_dirs;
 };
+
+// A folder of the held tree as the whole pass finds it again: by the path
+// the pass's walk gives its gallery.
+struct PassFolder {
+  watch::FolderId id = 0;
+  Children children;
+};
+
+// What an update or the pass wrote in the gallery `dir`: the copies and
+// renditions `made` (their paths in the gallery's folder), and the states
+// it left the gallery's folder and the folders in it in.
+void note_writes(watch::UpdateOutcome& outcome, watch::FolderId gallery, int dir,
+                 const Children& children, const std::vector<companion::UniqueFd>& child_dirs,
+                 const std::vector<std::string>& made) {
+  for (const std::string& path : made) {
+    const std::size_t slash = path.find('/');
+    if (slash == std::string::npos) {
+      outcome.written.emplace_back(gallery, path);
+      continue;
+    }
+    // The copy folder too: it may be new.
+    const std::string folder = path.substr(0, slash);
+    outcome.written.emplace_back(gallery, folder);
+    for (const auto& [child, name] : children) {
+      if (name == folder) outcome.written.emplace_back(child, path.substr(slash + 1));
+    }
+  }
+  watch::FolderState state;
+  if (watch::read_folder_state(dir, state)) outcome.states.emplace_back(gallery, state);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    watch::FolderState child;
+    if (child_dirs[i] && watch::read_folder_state(child_dirs[i].get(), child)) {
+      outcome.states.emplace_back(children[i].first, child);
+    }
+  }
+}
 
 class SiteWatch final : public watch::Executor {
  public:
@@ -117,6 +156,9 @@ class SiteWatch final : public watch::Executor {
 
  private:
   void walked(watch::Rescanned& walk);
+  void start_pass();
+  void pass();
+  void pass_done(const Tree& tree, Reporter& report, std::size_t gallery);
   void work();
   void update(UpdateJob& job);
 
@@ -128,7 +170,11 @@ class SiteWatch final : public watch::Executor {
   IndexRunner& index_;
   progress::Streams streams_;
   std::stop_token stop_;
-  bool started_ = false;  // the start line is said
+  bool started_ = false;       // the first whole walk is done
+  std::string watching_line_;  // said once the pass is done
+  // Set before the pass starts, read by it.
+  std::unordered_map<std::string, PassFolder> pass_folders_;
+  std::jthread pass_;
 
   std::mutex mutex_;  // taken alone
   std::condition_variable_any ready_;
@@ -146,9 +192,69 @@ void SiteWatch::walked(watch::Rescanned& walk) {
   if (options_.quiet) return;
   std::size_t galleries = 0;
   for (const watch::FoundFolder& found : walk.found) galleries += found.state.gallery ? 1 : 0;
-  streams_.out("Watching " + std::to_string(galleries) + " galleries in " +
-               std::to_string(walk.found.size()) + " folders under " +
-               tree_.shown(watch::HeldTree::kRoot) + "\n");
+  watching_line_ = "Watching " + std::to_string(galleries) + " galleries in " +
+                   std::to_string(walk.found.size()) + " folders under " +
+                   tree_.shown(watch::HeldTree::kRoot) + "\n";
+}
+
+// The whole pass runs once the tree is watched, so that what others change
+// meanwhile is seen: a change in a gallery after the pass ran it is not
+// left for the next event. The plan holds every gallery as being updated
+// until the pass reports it, with what the pass wrote there.
+void SiteWatch::start_pass() {
+  std::vector<watch::FolderId> stack{watch::HeldTree::kRoot};
+  while (!stack.empty()) {
+    const watch::FolderId f = stack.back();
+    stack.pop_back();
+    PassFolder& folder = pass_folders_[tree_.shown(f)];
+    folder.id = f;
+    for (const watch::FolderId child : tree_.children(f)) {
+      folder.children.emplace_back(child, std::string(tree_.name(child)));
+      stack.push_back(child);
+    }
+  }
+  pass_ = std::jthread([this] { pass(); });
+}
+
+// The whole pass of today, as ombrelta-site runs it without --watch.
+void SiteWatch::pass() {
+  Tree tree = walk_tree(options_.root, copy_folders(options_));
+  if (options_.copies) {
+    plan_copies(tree, options_.settings.sizes, options_.settings.rendition_types,
+                options_.settings.video_types);
+  }
+  Reporter report(tree, false, options_.quiet, streams_, stop_);
+  report.keep_made();
+  report.on_gallery_done([&](std::size_t g) { pass_done(tree, report, g); });
+  report.walk_problems();
+  SiteRun run(tree, options_.settings, imaging_, index_, report, stop_);
+  run.execute();
+  if (stop_.stop_requested()) return;
+  report.finish();
+  if (!watching_line_.empty()) streams_.out(watching_line_);
+  loop_.post(watch::PassEnded{});
+}
+
+// The pass is done with a gallery: the plan may count what others changed
+// there. A gallery the watch's walk did not find is released when the
+// pass ends.
+void SiteWatch::pass_done(const Tree& tree, Reporter& report, std::size_t g) {
+  const Gallery& gallery = tree.galleries[g];
+  const auto found = pass_folders_.find(gallery.path);
+  if (found == pass_folders_.end()) return;
+  std::string why;
+  const companion::UniqueFd dir = tree.trail->open(gallery.folder, why);
+  if (!dir) return;
+  const PassFolder& folder = found->second;
+  std::vector<companion::UniqueFd> child_dirs;
+  for (const auto& child : folder.children) {
+    child_dirs.push_back(companion::open_subfolder(dir.get(), child.second));
+  }
+  watch::Updated done;
+  done.gallery = folder.id;
+  done.outcome.indexed = true;
+  note_writes(done.outcome, folder.id, dir.get(), folder.children, child_dirs, report.made_in(g));
+  loop_.post(std::move(done));
 }
 
 void SiteWatch::start(const watch::Order& order) {
@@ -186,10 +292,7 @@ void SiteWatch::start(const watch::Order& order) {
                    "\n");
       break;
     }
-    case Kind::kPass:
-      // The whole pass ran before the watch started.
-      loop_.post(watch::PassEnded{});
-      break;
+    case Kind::kPass: start_pass(); break;
     case Kind::kUpdate: {
       UpdateJob job;
       job.gallery = f;
@@ -259,49 +362,12 @@ void SiteWatch::update(UpdateJob& job) {
 
   outcome.indexed = true;
   outcome.page_changed = page_state(job.dir.get()) != before;
-  for (const std::string& path : reporter.made()) {
-    const std::size_t slash = path.find('/');
-    if (slash == std::string::npos) {
-      outcome.written.emplace_back(job.gallery, path);
-      continue;
-    }
-    // The copy folder too: it may be new.
-    const std::string folder = path.substr(0, slash);
-    outcome.written.emplace_back(job.gallery, folder);
-    for (const auto& [child, name] : job.children) {
-      if (name == folder) outcome.written.emplace_back(child, path.substr(slash + 1));
-    }
-  }
-  watch::FolderState state;
-  if (watch::read_folder_state(job.dir.get(), state))
-    outcome.states.emplace_back(job.gallery, state);
-  for (std::size_t i = 0; i < job.children.size(); ++i) {
-    watch::FolderState child;
-    if (watch::read_folder_state(job.child_dirs[i].get(), child)) {
-      outcome.states.emplace_back(job.children[i].first, child);
-    }
-  }
+  note_writes(outcome, job.gallery, job.dir.get(), job.children, job.child_dirs, reporter.made());
   if (!options_.quiet) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
     streams_.out(update_line(job.shown, reporter.counts(), took.count()));
   }
   loop_.post(std::move(done));
-}
-
-// The whole pass of today, as ombrelta-site runs it without --watch.
-void whole_pass(const Options& options, copymaker::ImagingSource& imaging, IndexRunner& index,
-                const progress::Streams& streams, std::stop_token stop) {
-  Tree tree = walk_tree(options.root, copy_folders(options));
-  if (options.copies) {
-    plan_copies(tree, options.settings.sizes, options.settings.rendition_types,
-                options.settings.video_types);
-  }
-  Reporter report(tree, false, options.quiet, streams, stop);
-  report.walk_problems();
-  SiteRun run(tree, options.settings, imaging, index, report, stop);
-  run.execute();
-  if (stop.stop_requested()) return;
-  report.finish();
 }
 
 }  // namespace
@@ -340,14 +406,13 @@ int watch_site(const Options& options, const std::string& program, const sigset_
       sandbox::imaging_limits(settings.jobs, settings.max_seconds), stop.token());
   IndexProgram index(program, start_mask, stop.token(), [&stop] { return stop.signal(); });
 
-  whole_pass(options, imaging, index, streams, stop.token());
-
   watch::HeldTree tree(std::move(root), st, shown);
   watch::Walker walker(tree, source, copy_folders(options));
   watch::PlanSettings plan_settings;
   plan_settings.settle = seconds(options.settle);
   plan_settings.interval = seconds(options.interval);
   plan_settings.jobs = static_cast<std::size_t>(std::max(1, settings.jobs));
+  plan_settings.first_pass = true;
   watch::Plan plan(plan_settings, source.now());
   watch::WatchLoop loop(source, plan);
   signals.on_hangup([&loop] { loop.walk_again(); });

@@ -175,6 +175,33 @@ TEST(Watch, KeepsTheTreeUpToDate) {
   EXPECT_EQ(unfinished_files(dir / "site"), Strings{});
 }
 
+// A picture copied into a gallery during the first whole pass, after the
+// pass ran that gallery, is on its page without waiting for another change.
+TEST(Watch, AChangeDuringTheFirstPassIsSeen) {
+  TempDir dir;
+  write_file(dir / "site/index.txt", "Pictures\r\n");
+  write_file(dir / "site/a/index.txt", "Alpha\r\n");
+  write_file(dir / "site/a/b/index.txt", "Beta\r\n");
+  write_file(dir / "late.jpg", fixture("orient-1.jpg"));
+  ASSERT_EQ(run_site(dir / "site", {"--no-copies"}).status, 0);  // the pages exist
+  // The run in a/b comes after the one in a: once, it copies a picture in.
+  Watcher watcher(dir, "case $PWD in */a/b) [ -e '" + (dir / "copied") + "' ] || { touch '" +
+                           (dir / "copied") + "'; cp '" + (dir / "late.jpg") + "' ../; };; esac");
+  ASSERT_TRUE(watcher.started());
+  EXPECT_TRUE(exists(dir / "copied"));
+  EXPECT_TRUE(within(seconds(5), [&] {
+    return exists(dir / "site/a/thumbs/late.jpg") &&
+           file_or_empty(dir / "site/a/index.html").find("late.jpg") != std::string::npos;
+  }));
+  // The pass's own writes brought no update: past the settle time, the
+  // galleries have had one run each in the pass and a one more.
+  std::this_thread::sleep_for(milliseconds(1500));
+  EXPECT_EQ(watcher.runs_in(""), 1U);
+  EXPECT_EQ(watcher.runs_in("a"), 2U);
+  EXPECT_EQ(watcher.runs_in("a/b"), 1U);
+  EXPECT_EQ(watcher.stop().status, 0);
+}
+
 // A stop while an index run goes on: that run is stopped, its unfinished
 // page removed, and the watch ends with status 0 leaving no child.
 TEST(Watch, StopsTheWorkUnderWay) {
