@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,6 +40,14 @@ const std::string kPng(
     79);
 
 std::string file_or_empty(const std::string& path) { return exists(path) ? read_file(path) : ""; }
+
+// The PNG picture made a HEIC picture at `path`, by the vips program: the
+// HEVC encoder keeps memory to the end of its process.
+void make_heic(const std::string& path) {
+  write_file(path + ".png", kPng);
+  const std::string command = "vips heifsave '" + path + ".png' '" + path + "' --compression hevc";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
 
 // True once `done` holds, polled, false when `limit` passes first.
 bool within(std::chrono::steady_clock::duration limit, const std::function<bool()>& done) {
@@ -124,15 +133,20 @@ TEST(Watch, KeepsTheTreeUpToDate) {
   EXPECT_NE(watcher.out().find("Watching 1 galleries in 1 folders under .\n"), std::string::npos);
   EXPECT_EQ(watcher.runs_in(""), 1U);
 
-  // A picture and a source: on the page with their copies (the source by
-  // its rendition) within the settle time and 3 s.
+  // A picture and two sources: on the page with their copies (the sources
+  // by their renditions) within the settle time and 3 s.
+  make_heic(dir / "phone.heic");
   write_file(dir / "site/one.jpg", fixture("orient-1.jpg"));
   write_file(dir / "site/shot.png", kPng);
+  write_file(dir / "site/phone.heic", read_file(dir / "phone.heic"));
   EXPECT_TRUE(within(seconds(4), [&] {
     const std::string page = file_or_empty(dir / "site/index.html");
     return exists(dir / "site/thumbs/one.jpg") && exists(dir / "site/thumbs/shot.jpg") &&
-           page.find("one.jpg") != std::string::npos && page.find("shot.jpg") != std::string::npos;
+           exists(dir / "site/thumbs/phone.jpg") && page.find("one.jpg") != std::string::npos &&
+           page.find("shot.jpg") != std::string::npos &&
+           page.find("phone.jpg") != std::string::npos;
   }));
+  EXPECT_TRUE(exists(dir / "site/phone.jpg"));
   ASSERT_TRUE(within(seconds(10), [&] { return watcher.runs_in("") == 2; }));
 
   // Fifty at once: one index run; its own copies and pages bring no other.
@@ -150,7 +164,7 @@ TEST(Watch, KeepsTheTreeUpToDate) {
   std::this_thread::sleep_for(milliseconds(2500));  // past the settle time: no update follows
   EXPECT_EQ(watcher.runs_in(""), 3U);
   const std::string out = watcher.out();
-  EXPECT_EQ(count_of(out, " .: indexed, 1 rendition made, 0 videos made, 2 copies made ("), 1U)
+  EXPECT_EQ(count_of(out, " .: indexed, 2 renditions made, 0 videos made, 3 copies made ("), 1U)
       << out;
   EXPECT_EQ(count_of(out, " .: indexed, 0 renditions made, 0 videos made, 50 copies made ("), 1U)
       << out;
@@ -173,6 +187,58 @@ TEST(Watch, KeepsTheTreeUpToDate) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(unfinished_files(dir / "site"), Strings{});
+}
+
+// An edited title reaches the table of the gallery above; a gallery
+// removed leaves it.
+TEST(Watch, TablesFollowTheGalleriesTheyList) {
+  TempDir dir;
+  write_file(dir / "site/index.txt", "Pictures\r\n");
+  write_file(dir / "site/a/index.txt", "Alpha trip\r\n");
+  write_file(dir / "site/b/index.txt", "Beta trip\r\n");
+  Watcher watcher(dir);
+  ASSERT_TRUE(watcher.started());
+  const auto root_page = [&] { return file_or_empty(dir / "site/index.html"); };
+  ASSERT_NE(root_page().find("Alpha trip"), std::string::npos);
+  ASSERT_NE(root_page().find("Beta trip"), std::string::npos);
+
+  write_file(dir / "site/a/index.txt", "Aleph trip\r\n");
+  EXPECT_TRUE(within(seconds(5), [&] {
+    return root_page().find("Aleph trip") != std::string::npos &&
+           root_page().find("Alpha trip") == std::string::npos;
+  }));
+  fs::remove_all(dir / "site/b");
+  EXPECT_TRUE(
+      within(seconds(5), [&] { return root_page().find("Beta trip") == std::string::npos; }));
+  EXPECT_EQ(watcher.stop().status, 0);
+}
+
+// A gallery swapped for a link to a folder outside the tree after a change
+// in it: neither that folder nor the one moved away is written.
+TEST(Watch, AGallerySwappedForALinkIsNotEntered) {
+  TempDir dir;
+  write_file(dir / "site/index.txt", "Pictures\r\n");
+  write_file(dir / "site/g/index.txt", "Gee\r\n");
+  write_file(dir / "outside/index.txt", "Outside\r\n");
+  write_file(dir / "outside/two.jpg", fixture("orient-1.jpg"));
+  Watcher watcher(dir);
+  ASSERT_TRUE(watcher.started());
+  const auto outside = files_under(dir / "outside");
+  const std::size_t root_runs = watcher.runs_in("");
+
+  write_file(dir / "site/g/one.jpg", fixture("orient-1.jpg"));
+  fs::rename(dir / "site/g", dir / "moved");
+  fs::create_directory_symlink(dir / "outside", dir / "site/g");
+  auto moved = files_under(dir / "moved");
+  // The table above loses the gallery's page.
+  ASSERT_TRUE(within(seconds(8), [&] { return watcher.runs_in("") == root_runs + 1; }));
+  std::this_thread::sleep_for(milliseconds(1500));
+  EXPECT_EQ(files_under(dir / "outside"), outside);
+  EXPECT_EQ(files_under(dir / "moved"), moved);
+  const std::string runs = file_or_empty(dir / "runs");
+  EXPECT_EQ(runs.find("/outside"), std::string::npos) << runs;
+  EXPECT_EQ(runs.find("/moved"), std::string::npos) << runs;
+  EXPECT_EQ(watcher.stop().status, 0);
 }
 
 // A picture copied into a gallery during the first whole pass, after the
