@@ -22,6 +22,16 @@ export function inScratchFolder(prefix, fill) {
   }
 }
 
+// Runs `program` with `args` in `folder`, standard input from /dev/null;
+// returns its console output.
+export function run(program, args, folder) {
+  const done = spawnSync(program, args, { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
+  if (done.error) throw done.error;
+  const console = `${done.stdout}${done.stderr}`;
+  if (done.status !== 0) throw new Error(`${program} ended with status ${done.status}:\n${console}`);
+  return console;
+}
+
 // Runs `program` in `folder` with standard input from /dev/null (the
 // sample's case warning waits for Enter); returns its standard output.
 function runIn(folder, program) {

@@ -8,7 +8,6 @@
 // ombrelta-site runs the ombrelta installed beside it. Needs Debian's
 // chromium and `npm ci` in this folder (see browser.mjs).
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -16,7 +15,7 @@ import { pathToFileURL } from 'node:url';
 
 import { browserSession } from './browser.mjs';
 import { checkSample, checkShownPage, follow } from './check_pages.mjs';
-import { inScratchFolder } from './sample_site.mjs';
+import { inScratchFolder, run } from './sample_site.mjs';
 
 const [site, examples] = process.argv.slice(2).map((arg) => path.resolve(arg));
 if (!site || !examples) {
@@ -30,16 +29,6 @@ const GALLERIES = [
   { folder: '2024', title: 'The year 2024', pictures: ['harbour.jpg'] },
   { folder: '2024/coast', title: 'Along the coast', pictures: ['Lighthouse.jpg', 'pier.jpg', 'sunset.gif'] },
 ];
-
-// Runs `program` with `args` in `folder`, standard input from /dev/null;
-// returns its console output.
-function run(program, args, folder) {
-  const done = spawnSync(program, args, { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
-  if (done.error) throw done.error;
-  const console = `${done.stdout}${done.stderr}`;
-  if (done.status !== 0) throw new Error(`${program} ended with status ${done.status}:\n${console}`);
-  return console;
-}
 
 // The tree in a scratch folder, with ombrelta-site run once over it, or
 // with `byHand` the index program run once in each gallery, root first, as

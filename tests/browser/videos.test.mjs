@@ -9,28 +9,18 @@
 // ombrelta beside it. Needs Debian's chromium and `npm ci` in this folder
 // (see browser.mjs).
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { browserSession } from './browser.mjs';
-import { inScratchFolder } from './sample_site.mjs';
+import { inScratchFolder, run } from './sample_site.mjs';
 
 const [copies, examples] = process.argv.slice(2).map((arg) => path.resolve(arg));
 if (!copies || !examples) {
   console.error('usage: node videos.test.mjs OMBRELTA_COPIES_BINARY EXAMPLES_FOLDER');
   process.exit(2);
-}
-
-// Runs `program` with `args` in `folder`; returns its console output.
-function run(program, args, folder) {
-  const done = spawnSync(program, args, { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
-  if (done.error) throw done.error;
-  const console = `${done.stdout}${done.stderr}`;
-  if (done.status !== 0) throw new Error(`${program} ended with status ${done.status}:\n${console}`);
-  return console;
 }
 
 // 2 s of 320x240 HEVC with sound, stored with a rotation of 90 degrees: a
