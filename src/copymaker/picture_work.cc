@@ -169,7 +169,7 @@ class CopyMaking {
     MadeCopies made;
     if (!targets.empty()) {
       made = imaging->make_copies(files.fd(), facts, targets,
-                                  Encoding{settings_.quality, settings_.keep_metadata},
+                                  Encoding{settings_.quality, settings_.keep_metadata, animation()},
                                   unfinished_.stop_token());
     }
     std::vector<CopyResult> results(orders.size());
@@ -183,7 +183,9 @@ class CopyMaking {
             CopyEffect{k, CopyEffect::State::kFailed, std::move(*files_of[k].failure)});
         continue;
       }
-      const PictureFormat format = rendered(facts.format) ? PictureFormat::kJpeg : facts.format;
+      const PictureFormat format = !rendered(facts.format) ? facts.format
+                                   : animation()           ? PictureFormat::kGif
+                                                           : PictureFormat::kJpeg;
       auto effect = finish(k, orders[k], format, files_of[k], results[k]);
       if (!effect) return effects;  // stopped
       effects.copies.push_back(std::move(*effect));
@@ -193,6 +195,9 @@ class CopyMaking {
   }
 
  private:
+  // True when the picture is the source of an animated rendition.
+  bool animation() const { return picture_.rendition && picture_.rendition->animated; }
+
   // Makes the unfinished file of a copy in its copy folder, made when
   // missing; false when the run was stopped.
   bool open_unfinished(const CopyOrder& order, Unfinished& file) {

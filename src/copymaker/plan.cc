@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "budget/header_budget.h"
 #include "copymaker/fact_store.h"
 #include "copymaker/inspect.h"
 #include "rules/picture_names.h"
@@ -92,6 +93,18 @@ CopyPlan plan_copy(int copy_dir, const FolderIndex& names, const std::string& pi
   return copy;
 }
 
+// True when the source `name` is an animated WebP, of more than one frame
+// by what its header claims: its rendition is an animated GIF. Read on the
+// file opened as every source is, before anything decodes it.
+bool animated_source(int dir, const std::string& name) {
+  if (!ascii_lower(name).ends_with(".webp")) return false;
+  std::string why;
+  const companion::UniqueFd fd = companion::open_to_read(dir, name, why);
+  if (!fd) return false;
+  const PictureClaim claim = claim_of(fd.get());
+  return claim.format == PictureClaim::Format::kWebp && claim.frames > 1;
+}
+
 }  // namespace
 
 companion::UniqueFd open_requested(const FolderRequest& request, std::string& why) {
@@ -143,7 +156,11 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
   }
   plan.videos = plan_videos(dir.get(), listed, remembered_facts, video_types);
   std::vector<RenditionPlan> renditions;
-  if (!rendition_types.empty()) renditions = plan_renditions(listed, rendition_types, ours);
+  if (!rendition_types.empty()) {
+    renditions = plan_renditions(listed, rendition_types, ours, [&](const std::string& source) {
+      return animated_source(dir.get(), source);
+    });
+  }
   std::map<std::string, const RenditionPlan*> by_source;
   std::set<std::string> made_by_sources;  // present renditions, done with their sources
   for (const RenditionPlan& rendition : renditions) {
@@ -172,7 +189,8 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
     }
     picture.stamp = entry.stamp;
     if (picture.passed_over.empty() && rendition) {
-      RenditionTarget target{rendition->name, rendition->present, {}, std::nullopt};
+      RenditionTarget target{
+          rendition->name, rendition->present, {}, std::nullopt, rendition->animated};
       if (target.present) {
         target.entry = inspect(dir.get(), target.name);
         target.remembered = remembered.at(target.name);

@@ -86,7 +86,24 @@ std::uint64_t gif_cost(const DecodeShape& shape, const std::vector<Dimensions>& 
 constexpr std::uint64_t kSourcePixelBytes = 8;
 constexpr std::uint64_t kRenderedPixelBytes = 8;
 
+// An animated WebP rendered as a GIF: its frames decoded into memory at 4
+// bytes a pixel beside the decoder's canvas twice over (the frame drawn and
+// the one before it), then held on white (4 bytes a pixel more); each
+// copy's frames held for the next copy and buffered by the encoder, as a
+// GIF picture's.
+std::uint64_t animation_rendition_cost(const DecodeShape& shape,
+                                       const std::vector<Dimensions>& sizes) {
+  const std::uint64_t canvas = area(shape.width, shape.height, kGifPixelBytes);
+  const std::uint64_t held = saturating_times(canvas, saturating_times(shape.frames, 2));
+  const std::uint64_t copying = copies_bytes(
+      sizes, saturating_plus(kGifEncodeBytes, saturating_times(shape.frames, 2 * kGifPixelBytes)));
+  return saturating_plus(saturating_plus(held, saturating_times(canvas, 2)), copying);
+}
+
 std::uint64_t rendition_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes) {
+  if (shape.format == PictureFormat::kWebp && shape.frames > 1) {
+    return animation_rendition_cost(shape, sizes);
+  }
   const std::uint64_t decoded = area(shape.width, shape.height, 2 * kSourcePixelBytes);
   const std::uint64_t rendered = area(shape.width, shape.height, kRenderedPixelBytes);
   return saturating_plus(saturating_plus(decoded, rendered),

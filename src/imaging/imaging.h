@@ -16,6 +16,9 @@ namespace ombrelta::copymaker {
 struct Encoding {
   int quality = 85;            // JPEG quality
   bool keep_metadata = false;  // keep EXIF, XMP and IPTC; else strip all
+  // A rendition's source (an animated WebP) becomes an animated GIF of all
+  // its frames, and its copies with it, instead of a JPEG picture.
+  bool animation = false;
 };
 
 // One copy to make: its upright size, and the file it is written to, open

@@ -216,11 +216,46 @@ VImage decode_jpeg(int fd, const std::vector<Dimensions>& sizes) {
   return decoded.autorot();
 }
 
+// A source decoded whole into memory, with its own copy of its ICC profile:
+// the HEIF loader's profile is the decoder's memory, freed once the decode
+// is done, so that the profile read afterwards is whatever took its place
+// (the transform then fails on a "corrupt profile" and leaves the colours
+// as they were: Display P3 pixels taken for sRGB).
+VImage whole(const VImage& loaded) {
+  std::string profile;
+  if (loaded.get_typeof(VIPS_META_ICC_NAME) != 0) {
+    std::size_t length = 0;
+    const void* data = loaded.get_blob(VIPS_META_ICC_NAME, &length);
+    profile.assign(static_cast<const char*>(data), length);
+  }
+  VImage image = loaded.copy_memory();
+  if (!profile.empty()) {
+    vips_image_set_blob_copy(image.get_image(), VIPS_META_ICC_NAME, profile.data(), profile.size());
+  }
+  return image;
+}
+
 // The one decode of a rendition's source: whole, upright (a HEIF is by
 // its decoder, the others by their EXIF orientation), in 8-bit sRGB from
 // its embedded profile, transparency flattened onto white.
 VImage decode_source(int fd, PictureFormat format) {
-  VImage image = load_source(source_of(fd), format).copy_memory().autorot();
+  VImage image = whole(load_source(source_of(fd), format)).autorot();
+  if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
+    image = image.icc_transform("srgb", VImage::option()
+                                            ->set("embedded", true)
+                                            ->set("intent", VIPS_INTENT_RELATIVE)
+                                            ->set("depth", 8));
+  }
+  image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+  if (image.has_alpha()) image = image.flatten(VImage::option()->set("background", 255.0));
+  return image.cast(VIPS_FORMAT_UCHAR).copy_memory();
+}
+
+// The one decode of an animated WebP rendered as a GIF: all its frames, one
+// under the other, each in 8-bit sRGB on white as a still source is; its
+// frames' times and loops kept for the GIF encoder.
+VImage decode_animation_source(int fd) {
+  VImage image = whole(VImage::webpload_source(source_of(fd), load_options()->set("n", -1)));
   if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
     image = image.icc_transform("srgb", VImage::option()
                                             ->set("embedded", true)
@@ -267,11 +302,12 @@ std::unique_ptr<VipsBlob, BlobDeleter> encode(const VImage& copy, PictureFormat 
                                               const Encoding& encoding) {
   vips::VOption* options = VImage::option()->set("strip", !encoding.keep_metadata);
   if (format == PictureFormat::kGif) {
-    // In the picture's own palette: its colours stay, and the copy packs as
-    // well as the picture does (a new palette, dithered, can make a copy
-    // larger than its picture, and the index program would then link them
-    // the wrong way round).
-    options->set("reuse", true);
+    // A GIF picture's copy is in the picture's own palette: its colours
+    // stay, and the copy packs as well as the picture does (a new palette,
+    // dithered, can make a copy larger than its picture, and the index
+    // program would then link them the wrong way round). A rendition has
+    // no palette to keep: the encoder makes one.
+    if (!encoding.animation) options->set("reuse", true);
     return std::unique_ptr<VipsBlob, BlobDeleter>(copy.gifsave_buffer(options));
   }
   options->set("Q", encoding.quality);
@@ -338,7 +374,13 @@ class VipsImaging final : public Imaging {
                                 ? VImage::jpegload_source(source, load_options())
                                 : load_source(source, *format);
       const Dimensions raw{header.width(), header.height()};
-      return {HeaderFacts{*format, stored(raw, orientation_of(header))}, ""};
+      // A WebP's frames, for an animation; a HEIF's other images are not
+      // its primary image's frames.
+      std::uint64_t frames = 1;
+      if (*format == PictureFormat::kWebp && header.get_typeof("n-pages") != 0) {
+        frames = static_cast<std::uint64_t>(std::max(1, header.get_int("n-pages")));
+      }
+      return {HeaderFacts{*format, stored(raw, orientation_of(header)), frames}, ""};
     } catch (const VError& error) {
       return {std::nullopt, reason(error)};
     }
@@ -360,6 +402,8 @@ class VipsImaging final : public Imaging {
       const bool rendition = rendered(facts.format);
       if (facts.format == PictureFormat::kJpeg) {
         decoded = decode_jpeg(fd, sizes);
+      } else if (rendition && encoding.animation) {
+        decoded = decode_animation_source(fd);
       } else if (rendition) {
         decoded = decode_source(fd, facts.format);
       } else {
@@ -369,7 +413,9 @@ class VipsImaging final : public Imaging {
       const std::vector<std::size_t> order = most_pixels_first(sizes);
       VImage source = decoded;
       bool from_picture = !rendition;  // a rendition's source is in sRGB once decoded
-      const PictureFormat output = rendition ? PictureFormat::kJpeg : facts.format;
+      const PictureFormat output = !rendition           ? facts.format
+                                   : encoding.animation ? PictureFormat::kGif
+                                                        : PictureFormat::kJpeg;
       for (std::size_t k = 0; k < order.size() && !stop.stop_requested(); ++k) {
         const Dimensions size = sizes[order[k]];
         VImage copy = resized(once ? source : load_animation(fd), size, from_picture || !once);

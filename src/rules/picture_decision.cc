@@ -120,6 +120,13 @@ class Decider {
     }
   }
 
+  // The format the copies are written in: the picture's, or its rendition's.
+  PictureFormat output_format(const HeaderFacts& facts) const {
+    if (!rendered(facts.format)) return facts.format;
+    const bool animated = c_.picture.rendition && c_.picture.rendition->animated;
+    return animated ? PictureFormat::kGif : PictureFormat::kJpeg;
+  }
+
   void look_at_copy(std::size_t i, const HeaderFacts& facts) {
     const CopySize& size = c_.settings.sizes[i];
     const CopyPlan& copy = c_.picture.copies[i];
@@ -148,8 +155,8 @@ class Decider {
       return;
     }
     const bool present = copy.found.state == CopyFound::State::kPresent;
-    // The copies of a rendition are JPEG pictures, as it is.
-    const PictureFormat format = rendered(facts.format) ? PictureFormat::kJpeg : facts.format;
+    // The copies of a rendition are of its format: JPEG, or GIF for an animation.
+    const PictureFormat format = output_format(facts);
     const HeaderFacts wanted{format, copy_dimensions(size, facts.size)};
     auto reason =
         remake_without_header(present ? &copy.entry : nullptr, c_.picture.stamp, c_.settings.force);

@@ -27,6 +27,7 @@ struct RenditionTarget {
   bool present = false;                     // one this program wrote stands at the name, as written
   EntryInfo entry;                          // present: its file
   std::optional<RenditionFact> remembered;  // present: what is remembered of it
+  bool animated = false;                    // an animated GIF of its source's frames
 };
 
 // One picture the index program lists in the folder, or a source of a

@@ -31,8 +31,8 @@ std::optional<std::size_t> source_type(std::string_view name,
   return type_place(name, types);
 }
 
-std::string rendition_name(std::string_view source) {
-  return std::string(stem_of(source)) + ".jpg";
+std::string rendition_name(std::string_view source, bool animated) {
+  return std::string(stem_of(source)) + (animated ? ".gif" : ".jpg");
 }
 
 bool still_as_written(const RenditionFact& fact, const FileStamp& now) {
@@ -41,7 +41,8 @@ bool still_as_written(const RenditionFact& fact, const FileStamp& now) {
 
 std::vector<RenditionPlan> plan_renditions(
     const std::vector<std::string>& names, const std::vector<std::string>& types,
-    const std::function<bool(const std::string& name)>& ours) {
+    const std::function<bool(const std::string& name)>& ours,
+    const std::function<bool(const std::string& source)>& animated) {
   // The pictures that may stand for a rendition, by their lower-case name.
   std::map<std::string, std::string> pictures;
   for (const std::string& name : names) {
@@ -64,7 +65,8 @@ std::vector<RenditionPlan> plan_renditions(
     const std::string* source = &names[place];
     RenditionPlan plan;
     plan.source = *source;
-    plan.name = rendition_name(*source);
+    plan.animated = animated && animated(*source);
+    plan.name = rendition_name(*source, plan.animated);
     const std::string stem = ascii_lower(stem_of(*source));
     const auto [first, fresh] = first_of_stem.emplace(stem, *source);
     if (!fresh) {
@@ -72,11 +74,12 @@ std::vector<RenditionPlan> plan_renditions(
       plans.emplace(place, std::move(plan));
       continue;
     }
+    const std::string own_type = plan.animated ? ".gif" : ".jpg";
     std::string standing;
     for (std::string_view type_name : {".jpg", ".jpeg", ".jpe", ".gif"}) {
       const auto picture = pictures.find(stem + std::string(type_name));
       if (picture == pictures.end()) continue;
-      if (type_name == ".jpg" && ours(picture->second)) {
+      if (type_name == own_type && ours(picture->second)) {
         plan.name = picture->second;
         plan.present = true;
         continue;
@@ -86,7 +89,7 @@ std::vector<RenditionPlan> plan_renditions(
     if (!standing.empty()) {
       // A rendition of ours beside a picture standing for it is left alone.
       plan.present = false;
-      plan.name = rendition_name(*source);
+      plan.name = rendition_name(*source, plan.animated);
       plan.note = Problem{*source, "no rendition: " + standing + " stands for it"};
     } else {
       plan.made_here = true;

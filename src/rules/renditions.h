@@ -35,8 +35,8 @@ std::optional<std::size_t> source_type(std::string_view name,
                                        const std::vector<std::string>& types);
 
 // The rendition's name of a source: its name without the last type, plus
-// ".jpg".
-std::string rendition_name(std::string_view source);
+// ".jpg", or ".gif" for an animation (an animated WebP).
+std::string rendition_name(std::string_view source, bool animated = false);
 
 // What a run remembers of a rendition it wrote: the file as written, what
 // it was made from and how.
@@ -60,18 +60,21 @@ struct RenditionPlan {
   std::string name;        // the rendition's name: the one stored when present
   bool present = false;    // a rendition of this program's stands at the name
   bool made_here = false;  // false: none is to be made (see `note`)
+  bool animated = false;   // an animated GIF, not a JPEG picture
   std::optional<Problem> note;
 };
 
 // The renditions of a folder listing `names` (in listing order): each
-// source's, unless a picture of the rendition's name (ignoring letter
-// case), or of its stem with .jpeg, .jpe or .gif, stands for it, or an
-// earlier type of `types` has a source of the same stem (ignoring case).
-// `ours` tells a name holding a rendition this program wrote, still as
-// written: it is the rendition, not a picture standing for it.
+// source's, unless a picture of its stem with .jpg, .jpeg, .jpe or .gif
+// (ignoring letter case) stands for it, or an earlier type of `types` has
+// a source of the same stem (ignoring case). `ours` tells a name holding a
+// rendition this program wrote, still as written: at the rendition's name
+// it is the rendition, not a picture standing for it. `animated` tells a
+// source that is an animation: its rendition is a GIF picture.
 std::vector<RenditionPlan> plan_renditions(
     const std::vector<std::string>& names, const std::vector<std::string>& types,
-    const std::function<bool(const std::string& name)>& ours);
+    const std::function<bool(const std::string& name)>& ours,
+    const std::function<bool(const std::string& source)>& animated = nullptr);
 
 // How renditions are made: what, when changed, makes them again.
 struct RenditionSettings {

@@ -50,6 +50,7 @@ std::string copies_order(const CopiesOrder& order) {
   write_facts(writer, order.facts);
   writer.number(static_cast<std::uint64_t>(order.encoding.quality))
       .number(order.encoding.keep_metadata ? 1 : 0)
+      .number(order.encoding.animation ? 1 : 0)
       .number(order.sizes.size());
   for (const Dimensions size : order.sizes) {
     writer.number(static_cast<std::uint64_t>(size.width))
@@ -72,13 +73,14 @@ bool read_call(std::string_view order, ImagingCall& call) {
 
 bool read_copies_order(std::string_view order, CopiesOrder& copies) {
   WireReader reader(order);
-  std::uint64_t call = 0, quality = 0, keep = 0, count = 0;
+  std::uint64_t call = 0, quality = 0, keep = 0, animation = 0, count = 0;
   if (!reader.number(call) || call != static_cast<std::uint64_t>(ImagingCall::kCopies) ||
       !read_facts(reader, copies.facts) || !reader.number(quality) || quality < 1 ||
-      quality > 100 || !reader.number(keep) || keep > 1 || !reader.number(count) || count > 64) {
+      quality > 100 || !reader.number(keep) || keep > 1 || !reader.number(animation) ||
+      animation > 1 || !reader.number(count) || count > 64) {
     return false;
   }
-  copies.encoding = copymaker::Encoding{static_cast<int>(quality), keep == 1};
+  copies.encoding = copymaker::Encoding{static_cast<int>(quality), keep == 1, animation == 1};
   copies.sizes.assign(count, Dimensions{});
   for (Dimensions& size : copies.sizes) {
     if (!read_side(reader, size.width) || !read_side(reader, size.height)) return false;

@@ -109,6 +109,44 @@ TEST(Renditions, WhatStandsForARendition) {
   EXPECT_EQ(upper[0].name, "A.JPG");
 }
 
+// An animation's rendition is a GIF picture: a picture of its stem with
+// .gif, .jpg, .jpeg or .jpe stands for it, and one of ours at the .gif name
+// is the rendition.
+TEST(Renditions, AnAnimationBecomesAGif) {
+  const std::set<std::string> ours = {"d.gif", "e.jpg"};
+  const std::set<std::string> animations = {"a.webp", "b.webp", "c.webp", "d.webp", "e.webp"};
+  const std::vector<RenditionPlan> plans = plan_renditions(
+      {"a.webp", "b.webp", "B.GIF", "c.JPG", "c.webp", "d.gif", "d.webp", "e.jpg", "e.webp",
+       "f.webp"},
+      default_rendition_types(), [&](const std::string& name) { return ours.contains(name); },
+      [&](const std::string& name) { return animations.contains(name); });
+  const struct {
+    const char* source;
+    const char* name;
+    bool present;
+    bool made_here;
+    const char* note;
+  } expected[] = {
+      {"a.webp", "a.gif", false, true, ""},
+      {"b.webp", "b.gif", false, false, "no rendition: B.GIF stands for it"},
+      {"c.webp", "c.gif", false, false, "no rendition: c.JPG stands for it"},
+      {"d.webp", "d.gif", true, true, ""},
+      // A still rendition of ours, from before the source became an animation.
+      {"e.webp", "e.gif", false, false, "no rendition: e.jpg stands for it"},
+      {"f.webp", "f.jpg", false, true, ""},
+  };
+  ASSERT_EQ(plans.size(), std::size(expected));
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const auto& want = expected[i];
+    EXPECT_EQ(plans[i].source, want.source) << i;
+    EXPECT_EQ(plans[i].name, want.name) << want.source;
+    EXPECT_EQ(plans[i].animated, animations.contains(want.source)) << want.source;
+    EXPECT_EQ(plans[i].present, want.present) << want.source;
+    EXPECT_EQ(plans[i].made_here, want.made_here) << want.source;
+    EXPECT_EQ(plans[i].note ? plans[i].note->text : "", want.note) << want.source;
+  }
+}
+
 TEST(Renditions, WhenOneIsMadeAgain) {
   const FileStamp source{7, 1000, 5000, 5000};
   const RenditionFact fact{"a.heic", 1000, 5000, 85, false, 300, 6000};
