@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 #include <vips/vips8>
@@ -44,6 +45,31 @@ void make_heic_with_gps(const std::string& path, int width, int height) {
                               "-GPSLatitudeRef=N -GPSLongitude=2.35 -GPSLongitudeRef=E '" +
                               path + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Runs `command` in the shell: the sources the vips program and exiftool
+// make.
+void shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+// A picture of one colour in sRGB.
+VImage plain(int width, int height, Rgb colour) {
+  return (VImage::black(width, height, VImage::option()->set("bands", 3)) +
+          std::vector<double>{double(colour.r), double(colour.g), double(colour.b)})
+      .cast(VIPS_FORMAT_UCHAR);
+}
+
+// The same, saved as PNG beside `path` for the vips program.
+std::string plain_png(const std::string& path, int width, int height, Rgb colour) {
+  const std::string png = path + ".png";
+  plain(width, height, colour).pngsave(png.c_str());
+  return png;
+}
+
+// A HEIF picture by the vips program's encoder of `compression` (hevc,
+// av1) from the PNG picture `png`, which is then removed.
+void heifsave(const std::string& png, const std::string& path, const std::string& compression) {
+  shell("vips heifsave '" + png + "' '" + path + "' --compression " + compression + " && rm '" +
+        png + "'");
 }
 
 bool has_gps(const std::string& path) {
@@ -205,6 +231,122 @@ TEST_F(Renditions, TheDryRunAndTheTypes) {
             "over, 0 failed");
   const RunResult wrong = run_copies(pics(), {"--renditions", "bmp"});
   EXPECT_EQ(wrong.status, 2);
+}
+
+// One source of each kind, made as phones and programs write them: each
+// becomes its rendition, a JPEG picture of its pixels in sRGB (a GIF of
+// its frames for an animation), with its copy.
+TEST_F(Renditions, EachKindOfSource) {
+  const Rgb red{230, 20, 20}, green{20, 200, 20}, blue{20, 20, 220};
+  const struct {
+    const char* source;
+    std::function<void(const std::string& path)> make;
+    const char* rendition;
+    const char* loader;
+    std::vector<Rgb> frames;  // the colour of each frame
+  } cases[] = {
+      {"avif.avif",
+       [&](const std::string& path) { heifsave(plain_png(path, 64, 48, red), path, "av1"); },
+       "avif.jpg",
+       "jpegload",
+       {red}},
+      {"lossless.webp",
+       [&](const std::string& path) {
+         plain(64, 48, green).webpsave(path.c_str(), VImage::option()->set("lossless", true));
+       },
+       "lossless.jpg",
+       "jpegload",
+       {green}},
+      {"moving.webp",
+       [&](const std::string& path) {
+         make_animation(path + ".gif", 64, 48, {red, green, blue}, {100, 200, 300});
+         VImage::new_from_file((path + ".gif").c_str(), VImage::option()->set("n", -1))
+             .webpsave(path.c_str(), VImage::option()->set("lossless", true));
+         std::filesystem::remove(path + ".gif");
+       },
+       "moving.gif",
+       "gifload",
+       {red, green, blue}},
+      // 16 bits a band, as scanners write.
+      {"deep.tif",
+       [&](const std::string& path) {
+         const VImage deep =
+             (plain(64, 48, blue).cast(VIPS_FORMAT_USHORT) * 257)
+                 .cast(VIPS_FORMAT_USHORT)
+                 .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+         deep.tiffsave(path.c_str());
+       },
+       "deep.jpg",
+       "jpegload",
+       {blue}},
+      // Display P3, as iPhones write: other numbers for the same red.
+      {"p3.heic",
+       [&](const std::string& path) {
+         const std::string png = plain_png(path, 64, 48, red);
+         VImage::new_from_file(png.c_str())
+             .icc_transform("p3", VImage::option()->set("input_profile", "srgb"))
+             .pngsave((path + ".p3.png").c_str());
+         std::filesystem::remove(png);
+         heifsave(path + ".p3.png", path, "hevc");
+       },
+       "p3.jpg",
+       "jpegload",
+       {red}},
+      // Several images, the primary first.
+      {"burst.heic",
+       [&](const std::string& path) {
+         make_animation(path + ".gif", 64, 48, {green, blue}, {100, 100});
+         VImage::new_from_file((path + ".gif").c_str(), VImage::option()->set("n", -1))
+             .tiffsave((path + ".tif").c_str());
+         std::filesystem::remove(path + ".gif");
+         shell("vips heifsave '" + path + ".tif[n=-1]' '" + path + "' --compression hevc && rm '" +
+               path + ".tif'");
+       },
+       "burst.jpg",
+       "jpegload",
+       {green}},
+  };
+  for (const auto& c : cases) c.make(pics(c.source));
+  // The sources are what they are meant to be.
+  EXPECT_TRUE(read_picture(pics("p3.heic")).icc);
+  EXPECT_FALSE(near(colour_at(pics("p3.heic"), 32, 24), red, 12))
+      << text(colour_at(pics("p3.heic"), 32, 24));
+  EXPECT_EQ(read_picture(pics("burst.heic")).pages, 2);
+  EXPECT_EQ(read_picture(pics("moving.webp")).pages, 3);
+  EXPECT_EQ(VImage::new_from_file(pics("deep.tif").c_str()).format(), VIPS_FORMAT_USHORT);
+
+  const RunResult run = run_copies(pics(), {"--copy", "thumbs=h24"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(summary(run),
+            "6 pictures: 6 renditions made, 0 videos made, 6 copies made, 0 up to date, 0 passed "
+            "over, 0 failed");
+  for (const auto& c : cases) {
+    for (const std::string& made : {pics(c.rendition), pics("thumbs/") + c.rendition}) {
+      const Picture picture = read_picture(made);
+      const bool thumb = made.find("thumbs/") != std::string::npos;
+      EXPECT_EQ(picture.loader, c.loader) << made;
+      EXPECT_EQ(picture.width, thumb ? 32 : 64) << made;
+      EXPECT_EQ(picture.height, thumb ? 24 : 48) << made;
+      EXPECT_EQ(picture.pages, static_cast<int>(c.frames.size())) << made;
+      EXPECT_FALSE(picture.icc || picture.exif || picture.xmp) << made;
+      for (std::size_t page = 0; page < c.frames.size(); ++page) {
+        const Rgb colour =
+            colour_at(made, picture.width / 2, picture.height / 2, static_cast<int>(page));
+        EXPECT_TRUE(near(colour, c.frames[page], 14))
+            << made << " frame " << page << ": " << text(colour);
+      }
+    }
+  }
+  EXPECT_EQ(read_picture(pics("moving.gif")).delays, (std::vector<int>{100, 200, 300}));
+  EXPECT_EQ(read_picture(pics("thumbs/moving.gif")).delays, (std::vector<int>{100, 200, 300}));
+
+  // Nothing to do the second time; the animation's rendition is its own.
+  const RunResult second = run_copies(pics(), {"--copy", "thumbs=h24"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(summary(second),
+            "6 pictures: 0 renditions made, 0 videos made, 0 copies made, 6 up to date, 0 passed "
+            "over, 0 failed");
 }
 
 }  // namespace
