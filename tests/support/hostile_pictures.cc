@@ -1,6 +1,8 @@
 #include "support/hostile_pictures.h"
 
+#include <cstdint>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace ombrelta::testing {
@@ -12,7 +14,60 @@ void add_le16(std::string& bytes, int value) {
   bytes += static_cast<char>((value >> 8) & 0xFF);
 }
 
+void put_be32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+}
+
+void add_le(std::string& bytes, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const char byte : bytes) {
+    crc ^= static_cast<std::uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return crc ^ 0xFFFFFFFF;
+}
+
 }  // namespace
+
+std::string png_claiming(std::string png, std::uint32_t width, std::uint32_t height) {
+  // The signature, then IHDR: its length, type, width and height, the rest, CRC.
+  if (png.size() < 33 || png.compare(12, 4, "IHDR") != 0) throw std::runtime_error("not a PNG");
+  put_be32(png, 16, width);
+  put_be32(png, 20, height);
+  put_be32(png, 29, crc32(std::string_view(png).substr(12, 17)));
+  return png;
+}
+
+std::string webp_claiming(std::string webp, std::uint32_t width, std::uint32_t height) {
+  if (webp.size() < 20 || webp.compare(8, 4, "WEBP") != 0) throw std::runtime_error("not a WebP");
+  const std::string chunks = webp.substr(12);
+  std::string claiming = "RIFF";
+  add_le(claiming, static_cast<std::uint32_t>(4 + 18 + chunks.size()), 4);
+  claiming += "WEBPVP8X";
+  add_le(claiming, 10, 4);
+  add_le(claiming, 0, 4);  // no flags
+  add_le(claiming, width - 1, 3);
+  add_le(claiming, height - 1, 3);
+  return claiming + chunks;
+}
+
+std::string heif_claiming(std::string heif, std::uint32_t width, std::uint32_t height) {
+  // Each ispe box: its size, its type, version and flags, width, height.
+  std::size_t found = 0;
+  for (std::size_t at = heif.find("ispe"); at != std::string::npos;
+       at = heif.find("ispe", at + 4)) {
+    if (at + 16 > heif.size()) break;
+    put_be32(heif, at + 8, width);
+    put_be32(heif, at + 12, height);
+    ++found;
+  }
+  if (found == 0) throw std::runtime_error("not a HEIF");
+  return heif;
+}
 
 std::string gif_claiming(int width, int height, int frames) {
   std::string gif = "GIF89a";

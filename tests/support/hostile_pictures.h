@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace ombrelta::testing {
@@ -23,5 +24,13 @@ std::string jpeg_of_scans(const std::string& jpeg, int scans);
 // The JPEG `jpeg` with its frame header changed to claim `width` x `height`
 // pixels; its data stays that of the real picture.
 std::string jpeg_claiming(std::string jpeg, int width, int height);
+
+// The real picture `png`, `webp` or `heif` with its header changed to claim
+// `width` x `height` pixels, its data left as it is: a PNG's IHDR (its CRC
+// made again), a WebP's canvas in a VP8X chunk put first, each `ispe`
+// property of a HEIF or AVIF.
+std::string png_claiming(std::string png, std::uint32_t width, std::uint32_t height);
+std::string webp_claiming(std::string webp, std::uint32_t width, std::uint32_t height);
+std::string heif_claiming(std::string heif, std::uint32_t width, std::uint32_t height);
 
 }  // namespace ombrelta::testing

@@ -3,6 +3,8 @@
 // copied, even with the memory of the run held to 4 GB.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,45 @@ TEST(PixelBudget, PicturesClaimingTooManyPixelsAreRefusedAndTheOthersCopied) {
             "over, 3 failed");
   EXPECT_EQ(names_in(pics + "/thumbs"), (Strings{".ombrelta-copies", "a.jpg", "z.jpg"}));
   EXPECT_TRUE(decodes(pics + "/thumbs/a.jpg"));
+}
+
+// Sources of renditions whose headers claim 65535 x 65535 pixels, real
+// small pictures otherwise: refused from their headers, with the run's
+// memory held, and nothing made of them.
+TEST(PixelBudget, SourcesClaimingTooManyPixelsAreRefused) {
+  TempDir dir;
+  const std::string pics = dir / "pics";
+  const std::string command = "mkdir -p '" + pics + "' && cd '" + pics +
+                              "' && vips black real.v 64 48 --bands 3 && vips copy real.v real.png "
+                              "&& vips copy real.v real.webp && vips heifsave real.v real.heic "
+                              "--compression hevc && rm real.v";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const struct {
+    const char* name;
+    std::string (*claiming)(std::string, std::uint32_t, std::uint32_t);
+  } cases[] = {
+      {"heic", ombrelta::testing::heif_claiming},
+      {"png", ombrelta::testing::png_claiming},
+      {"webp", ombrelta::testing::webp_claiming},
+  };
+  std::string reasons;
+  for (const auto& c : cases) {
+    const std::string real = pics + "/real." + c.name;
+    const std::string name = std::string(c.name) + "-bomb." + c.name;
+    write_file(pics + "/" + name, c.claiming(read_file(real), 65535, 65535));
+    std::remove(real.c_str());
+    reasons += name + ": 65535 x 65535 pixels, over the limit of 200000000\n";
+  }
+  copy_fixture("orient-1.jpg", pics + "/z.jpg");
+  const RunResult run = run_held(pics, {"--copy", "thumbs=h16"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, reasons);
+  EXPECT_EQ(
+      summary(run),
+      "4 pictures: 0 renditions made, 0 videos made, 1 copy made, 0 up to date, 0 passed over, 3 "
+      "failed");
+  EXPECT_EQ(names_in(pics),
+            (Strings{"heic-bomb.heic", "png-bomb.png", "thumbs", "webp-bomb.webp", "z.jpg"}));
 }
 
 // --max-pixels sets the budget; a picture within it is copied.
