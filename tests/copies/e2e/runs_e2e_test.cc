@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -259,6 +260,51 @@ TEST_F(Runs, AKillAtAnyMomentNeverLeavesABrokenCopy) {
   expect_whole_copies(pics(), false);
   EXPECT_EQ(names_in(pics("thumbs")).size(), 9u);
   EXPECT_EQ(names_in(pics("medium")).size(), 9u);
+}
+
+// The same for renditions: a kill leaves none half written under its
+// name, and the next run removes what it left in the picture folder.
+TEST_F(Runs, AKillAtAnyMomentNeverLeavesABrokenRendition) {
+  for (int i = 0; i < 6; ++i) {
+    const std::string jpeg = pics("s" + std::to_string(i) + ".jpg");
+    make_jpeg(jpeg, 1200, 800, 95);
+    const std::string command =
+        "vips copy '" + jpeg + "' '" + pics("s" + std::to_string(i)) + ".png' && rm '" + jpeg + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  const Strings args = {"-j", "2", "--copy", "thumbs=h160"};
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(wait_for(start_copies(pics(), args)).status, 0);
+  const auto whole_run = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  const auto expect_whole_renditions = [&](bool unfinished_allowed) {
+    int renditions = 0;
+    for (const std::string& name : names_in(pics())) {
+      if (name.starts_with(".ombrelta-copy-")) {
+        EXPECT_TRUE(unfinished_allowed) << name;
+      } else if (name.ends_with(".jpg")) {
+        EXPECT_TRUE(decodes(pics(name))) << name;
+        ++renditions;
+      }
+    }
+    return renditions;
+  };
+  std::mt19937 random(32);  // the same moments on every run of the test
+  std::uniform_int_distribution<long> moment(0, whole_run.count());
+  Strings forced = args;
+  forced.push_back("--force");
+  for (int i = 0; i < 6; ++i) {
+    const pid_t pid = start_copies(pics(), forced);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    kill(pid, SIGKILL);
+    wait_for(pid);
+    expect_whole_renditions(true);
+    if (i % 2 == 1) std::filesystem::remove(pics("s2.jpg"));
+  }
+  const RunResult last = run_copies(pics(), args);
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(expect_whole_renditions(false), 6);
+  expect_whole_copies(pics(), false);
 }
 
 }  // namespace
