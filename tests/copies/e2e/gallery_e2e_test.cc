@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vips/vips8>
 
 #include "e2e/copies_e2e.h"
 #include "e2e/pictures.h"
@@ -12,6 +15,7 @@ namespace {
 
 using ombrelta::testing::read_file;
 using ombrelta::testing::write_file;
+using vips::VImage;
 
 std::string size_of(const std::string& path) {
   struct stat st {};
@@ -73,6 +77,47 @@ TEST(Gallery, APictureNamedLikeAPendingCopy) {
   const RunResult index = run_program(OMBRELTA_BINARY, pics, {});
   EXPECT_EQ(index.status, 0) << index.out;
   EXPECT_NE(read_file(pics + "/index.html").find("<img src=\"m_a.jpg\""), std::string::npos);
+}
+
+// A folder as a phone gives it: HEIC pictures, one the phone kept a JPEG
+// of, and a screenshot with transparency. The gallery shows the renditions
+// and that JPEG, each with its thumbnail, in name order.
+TEST(Gallery, APhoneFolder) {
+  TempDir dir;
+  const std::string pics = dir / "pics";
+  write_file(pics + "/index.txt", "Phone\r\n");
+  make_jpeg(pics + "/IMG_0001.JPG", 640, 480);
+  make_jpeg(pics + "/IMG_0003.JPG", 640, 480);
+  VImage::black(150, 600, VImage::option()->set("bands", 4))
+      .linear({1, 1, 1, 1}, {40, 90, 160, 255})
+      .cast(VIPS_FORMAT_UCHAR)
+      .embed(0, 0, 300, 600,
+             VImage::option()
+                 ->set("extend", VIPS_EXTEND_BACKGROUND)
+                 ->set("background", std::vector<double>{0}))
+      .pngsave((pics + "/Screenshot.PNG").c_str());
+  for (const char* name : {"IMG_0001", "IMG_0003"}) {
+    const std::string command = std::string("cd '") + pics + "' && vips heifsave " + name +
+                                ".JPG " + name + ".HEIC --compression hevc";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  std::remove((pics + "/IMG_0001.JPG").c_str());
+  const RunResult copies = run_copies(pics, {});
+  EXPECT_EQ(copies.status, 0) << copies.err;
+  EXPECT_EQ(copies.err, "IMG_0003.HEIC: passed over: no rendition: IMG_0003.JPG stands for it\n");
+  const RunResult index = run_program(OMBRELTA_BINARY, pics, {});
+  ASSERT_EQ(index.status, 0) << index.out;
+
+  std::string lines;
+  for (const char* name : {"IMG_0001.jpg", "IMG_0003.JPG", "Screenshot.jpg"}) {
+    lines += std::string("<a href=\"") + name + "\" target=\"_top\"><img src=\"thumbs/" + name +
+             "\" alt=\"" + name + " " + size_of(pics + "/" + name) +
+             " bytes\" border=\"1\" vspace=\"1\"></a>\r\n";
+  }
+  const std::string page = read_file(pics + "/index.html");
+  EXPECT_NE(page.find(lines), std::string::npos) << page;
+  EXPECT_EQ(read_picture(pics + "/thumbs/Screenshot.jpg").width, 80);
+  EXPECT_TRUE(near(colour_at(pics + "/Screenshot.jpg", 250, 300), {255, 255, 255}, 6));
 }
 
 }  // namespace
