@@ -236,6 +236,14 @@ class CopyMaking {
       unfinished_.abandon(file.dir, file.name);
       return failed(std::move(unkept));
     }
+    // A rendition, a picture of the folder, reaches the disk before it
+    // takes its name, as a page does: after a power cut its name holds the
+    // old file or the new one, never a name without its bytes.
+    if (order.size_index == kRenditionOrder && fdatasync(file.fd.get()) != 0) {
+      const int error = errno;
+      unfinished_.abandon(file.dir, file.name);
+      return failed("cannot be written: " + companion::error_text(error));
+    }
     const companion::Result<> finished = unfinished_.finish(file.dir, file.name, order.name);
     if (finished.stopped()) return std::nullopt;
     if (finished.failed()) return failed("cannot be renamed into place: " + finished.reason());
