@@ -10,7 +10,6 @@
 // photographs. Needs Debian's chromium and `npm ci` in this folder (see
 // browser.mjs).
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -18,7 +17,7 @@ import { pathToFileURL } from 'node:url';
 
 import { browserSession } from './browser.mjs';
 import { checkPage, slidePage } from './check_pages.mjs';
-import { inScratchFolder } from './sample_site.mjs';
+import { inScratchFolder, run } from './sample_site.mjs';
 
 const [binary, copies, examples, screenshots] = process.argv.slice(2).map((arg) => path.resolve(arg));
 if (!binary || !copies || !examples || !screenshots) {
@@ -28,16 +27,6 @@ if (!binary || !copies || !examples || !screenshots) {
 
 // The pictures the gallery shows, in name order.
 const SHOWN = ['IMG_0001.jpg', 'IMG_0002.jpg', 'IMG_0003.JPG', 'Screenshot.jpg'];
-
-// Runs `program` with `args` in `folder`, standard input from /dev/null;
-// returns its console output.
-function run(program, args, folder) {
-  const done = spawnSync(program, args, { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] });
-  if (done.error) throw done.error;
-  const console = `${done.stdout}${done.stderr}`;
-  if (done.status !== 0) throw new Error(`${program} ${args.join(' ')} ended with status ${done.status}:\n${console}`);
-  return console;
-}
 
 // The phone's folder, its renditions, copies and pages made.
 function generatePhone() {
