@@ -83,8 +83,7 @@ void Reporter::picture_done(const PictureReport& report) {
                copymaker::report_lines(plan.request.shown, plan.pictures[report.picture].name,
                                        report, counts_.dry_run, quiet_));
   output_.complete(place);
-  output_.progress([counts = counts_](double s) { return progress::progress_line(counts, s); },
-                   counts_.done >= counts_.total);
+  show_progress();
 }
 
 void Reporter::video_done(const PictureReport& report) {
@@ -94,12 +93,28 @@ void Reporter::video_done(const PictureReport& report) {
   const bool gone = report.picture >= videos.size();
   // The report of the gone web copies is no video's: only its failures count.
   if (!gone || report.outcome == PictureReport::Outcome::kFailed) count(counts_, report);
+  counts_.video.clear();
   const std::size_t place = first_[report.folder] + plan.pictures.size() + report.picture;
   output_.post(place, 0,
                copymaker::report_lines(plan.request.shown,
                                        gone ? std::string() : videos[report.picture].plan.source,
                                        report, counts_.dry_run, quiet_));
   output_.complete(place);
+  show_progress();
+}
+
+void Reporter::video_progress(std::size_t folder, std::size_t video, double seconds,
+                              double length) {
+  const std::lock_guard lock(mutex_);
+  const copymaker::FolderPlan& plan = plans_[folder];
+  counts_.video = progress::video_progress_text(
+      console_safe(plan.request.shown + plan.videos.videos[video].plan.source), seconds, length);
+  show_progress();
+}
+
+void Reporter::show_progress() {
+  output_.progress([counts = counts_](double s) { return progress::progress_line(counts, s); },
+                   counts_.done >= counts_.total && counts_.video.empty());
 }
 
 void Reporter::waiting(std::size_t folder) {

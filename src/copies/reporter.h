@@ -28,6 +28,8 @@ class Reporter final : public copymaker::RunListener {
   void folder_problems();
   void picture_done(const copymaker::PictureReport& report) override;
   void video_done(const copymaker::PictureReport& report) override;
+  void video_progress(std::size_t folder, std::size_t video, double seconds,
+                      double length) override;
   void waiting(std::size_t folder) override;
   // After a stop by `signal`.
   void stopped(int signal);
@@ -38,6 +40,7 @@ class Reporter final : public copymaker::RunListener {
 
  private:
   std::string folder_name(const copymaker::FolderPlan& plan) const;
+  void show_progress();  // under mutex_
 
   const std::vector<copymaker::FolderPlan>& plans_;
   bool quiet_;

@@ -143,10 +143,16 @@ void Run::execute(const std::vector<const FolderPlan*>& plans) {
     if (stopped()) break;
     if (videos) {
       // While the workers go on with the pictures handed out.
-      work_on_videos(*active, video_tools(), unfinished_, [&](const PictureReport& report) {
-        const std::lock_guard lock(listener_mutex_);
-        listener_.video_done(report);
-      });
+      work_on_videos(
+          *active, video_tools(), unfinished_,
+          [&](const PictureReport& report) {
+            const std::lock_guard lock(listener_mutex_);
+            listener_.video_done(report);
+          },
+          [&](std::size_t video, double seconds, double length) {
+            const std::lock_guard lock(listener_mutex_);
+            listener_.video_progress(f, video, seconds, length);
+          });
       if (stopped()) break;
       finish(*active);
     }

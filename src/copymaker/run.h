@@ -37,6 +37,10 @@ class RunListener {
   // Every video of the plans once, then once for the folder's web copies
   // whose videos have gone (see PictureReport).
   virtual void video_done(const PictureReport& /*report*/) {}
+  // The web copy of video `video` of folder `folder` is made up to
+  // `seconds` of its `length` (0 when unknown).
+  virtual void video_progress(std::size_t /*folder*/, std::size_t /*video*/, double /*seconds*/,
+                              double /*length*/) {}
 };
 
 // Makes the copies of planned folders on one pool of `settings.jobs`

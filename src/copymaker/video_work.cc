@@ -39,7 +39,8 @@ class VideoWork {
       : folder_(folder), settings_(folder.settings()), tools_(tools), unfinished_(unfinished) {}
 
   // The report of one video; nothing after a stop.
-  std::optional<PictureReport> work(const VideoTarget& target) {
+  std::optional<PictureReport> work(const VideoTarget& target,
+                                    const std::function<void(double, double)>& progress) {
     PictureReport report;
     const VideoPlan& plan = target.plan;
     const auto fail = [&](std::string why) {
@@ -89,9 +90,12 @@ class VideoWork {
       return report;
     }
     const int out = file.value().fd.get();
+    const videos::ProgressReport made_so_far = [&](double seconds) {
+      progress(seconds, decision.plan.seconds.value_or(0));
+    };
     const std::string& name = file.value().name;
-    const videos::TranscodeOutcome done = tools_.transcode(
-        source.get(), out, decision.plan, [](double) {}, unfinished_.stop_token());
+    const videos::TranscodeOutcome done =
+        tools_.transcode(source.get(), out, decision.plan, made_so_far, unfinished_.stop_token());
     if (done.ending == videos::Ending::kStopped || unfinished_.stopped()) {
       unfinished_.abandon(folder_.dir(), name);
       return std::nullopt;
@@ -165,12 +169,15 @@ bool has_video_work(const FolderPlan& plan) {
 }
 
 void work_on_videos(ActiveFolder& folder, videos::VideoTools& tools, UnfinishedFiles& unfinished,
-                    const std::function<void(const PictureReport&)>& report) {
+                    const std::function<void(const PictureReport&)>& report,
+                    const VideoProgress& progress) {
   VideoWork work(folder, tools, unfinished);
   const std::vector<VideoTarget>& videos = folder.plan().videos.videos;
   for (std::size_t v = 0; v < videos.size(); ++v) {
     if (unfinished.stopped()) return;
-    std::optional<PictureReport> done = work.work(videos[v]);
+    std::optional<PictureReport> done = work.work(videos[v], [&](double seconds, double length) {
+      if (progress) progress(v, seconds, length);
+    });
     if (!done) return;
     done->folder = folder.index();
     done->picture = v;

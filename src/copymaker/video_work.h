@@ -19,8 +19,12 @@ bool has_video_work(const FolderPlan& plan);
 // the folder, synced, renamed into place and remembered in the folder's
 // fact store), then the web copies whose videos have gone removed. Each
 // video's report goes to `report`, then one for the gone web copies (see
-// PictureReport). After a stop nothing more is reported.
+// PictureReport). `progress` hears how far each web copy is made: the
+// video's place, the seconds made and its length (0 when unknown). After a
+// stop nothing more is reported.
+using VideoProgress = std::function<void(std::size_t video, double seconds, double length)>;
 void work_on_videos(ActiveFolder& folder, videos::VideoTools& tools, UnfinishedFiles& unfinished,
-                    const std::function<void(const PictureReport&)>& report);
+                    const std::function<void(const PictureReport&)>& report,
+                    const VideoProgress& progress = nullptr);
 
 }  // namespace ombrelta::copymaker

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace ombrelta::progress {
 
@@ -20,6 +21,9 @@ struct Counts {
   bool dry_run = false;
   std::size_t renditions = 0;  // renditions made (in a dry run: to make)
   std::size_t videos = 0;      // web copies of videos made (in a dry run: to make)
+  // The video whose web copy is being made, and how far ffmpeg is: see
+  // video_progress_text(); empty when none is.
+  std::string video = {};
 };
 
 }  // namespace ombrelta::progress

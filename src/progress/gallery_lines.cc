@@ -28,6 +28,7 @@ std::string gallery_progress_line(const GalleryCounts& counts, double seconds) {
                                  static_cast<double>(pictures.total_bytes), seconds);
     line += ", " + duration_text(std::max(by_galleries, by_bytes)) + " left";
   }
+  if (!counts.pictures.video.empty()) line += ", " + counts.pictures.video;
   return line;
 }
 

@@ -19,7 +19,8 @@ struct GalleryCounts {
 
 // The progress line: "12/40 galleries, 37 copies made, 1 min 5 s left"
 // after `seconds`; the time left once a gallery is done, the longer of what
-// the galleries left and the picture bytes left take at their pace so far.
+// the galleries left and the picture bytes left take at their pace so far;
+// last, the video whose web copy is being made, when there is one.
 std::string gallery_progress_line(const GalleryCounts& counts, double seconds);
 
 // The last line of a run: "40 galleries indexed, 2 renditions made, 1

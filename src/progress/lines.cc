@@ -26,6 +26,12 @@ std::string videos_text(const Counts& counts) {
                         : count_text(counts.videos, "video made", "videos made");
 }
 
+std::string video_progress_text(const std::string& video, double seconds, double length) {
+  std::string text = video + " " + std::to_string(std::lround(std::floor(std::max(0.0, seconds))));
+  if (length > 0) text += "/" + std::to_string(std::lround(std::ceil(length)));
+  return text + " s";
+}
+
 std::string decimal_text(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
@@ -53,6 +59,7 @@ std::string progress_line(const Counts& counts, double seconds) {
     }
     line += ", " + duration_text(left) + " left";
   }
+  if (!counts.video.empty()) line += ", " + counts.video;
   return line;
 }
 

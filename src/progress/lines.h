@@ -9,7 +9,8 @@ namespace ombrelta::progress {
 // The progress line: "37/100 pictures, 70 copies made, 4.1 pictures/s, 15 s
 // left" after `seconds` of work; the rate and the time left once a picture
 // is done. The time left goes by the bytes left at the pace of the bytes
-// done, when the counts have bytes; else by the pictures left.
+// done, when the counts have bytes; else by the pictures left. Last, the
+// video whose web copy is being made, when there is one.
 std::string progress_line(const Counts& counts, double seconds);
 
 // The last line of a run: "100 pictures: 2 renditions made, 1 video made,
@@ -29,6 +30,10 @@ std::string renditions_text(const Counts& counts);
 
 // "1 video made", or "1 video to make" in a dry run: web copies of videos.
 std::string videos_text(const Counts& counts);
+
+// "IMG_0004.MOV 12/30 s": a video, the seconds of it made so far and its
+// length (left out when unknown, 0), for the progress lines.
+std::string video_progress_text(const std::string& video, double seconds, double length);
 
 // "24.3": seconds to a tenth.
 std::string decimal_text(double value);

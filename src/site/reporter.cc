@@ -6,6 +6,7 @@
 
 #include "companion/signal_name.h"
 #include "platform/platform.h"
+#include "progress/lines.h"
 #include "rules/report_lines.h"
 #include "site/run_output.h"
 
@@ -92,11 +93,20 @@ void Reporter::video_done(std::size_t g, const copymaker::PictureReport& report)
   const auto& videos = plan.videos.videos;
   const bool gone = report.picture >= videos.size();
   count_made(g, report);
+  counts_.pictures.video.clear();
   if (report.outcome == copymaker::PictureReport::Outcome::kFailed) failed_[g] = true;
   output_.post(g, video_order(plan, report.picture),
                copymaker::report_lines(plan.request.shown,
                                        gone ? std::string() : videos[report.picture].plan.source,
                                        report, counts_.pictures.dry_run, quiet_));
+  show_progress();
+}
+
+void Reporter::video_progress(std::size_t g, std::size_t video, double seconds, double length) {
+  const std::lock_guard lock(mutex_);
+  const copymaker::FolderPlan& plan = *tree_.galleries[g].plan;
+  counts_.pictures.video = progress::video_progress_text(
+      console_safe(plan.request.shown + plan.videos.videos[video].plan.source), seconds, length);
   show_progress();
 }
 

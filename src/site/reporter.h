@@ -35,6 +35,9 @@ class Reporter {
   void picture_done(std::size_t gallery, const copymaker::PictureReport& report);
   // A video of the gallery's plan is done (see copymaker::PictureReport).
   void video_done(std::size_t gallery, const copymaker::PictureReport& report);
+  // The web copy of video `video` of the gallery is made up to `seconds`
+  // of its `length` (0 when unknown).
+  void video_progress(std::size_t gallery, std::size_t video, double seconds, double length);
   void copies_waiting(std::size_t gallery);
   // The gallery is done; `run` is its last index run, none in a dry run.
   void gallery_done(std::size_t gallery, const IndexRunResult* run);

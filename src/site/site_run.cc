@@ -27,6 +27,10 @@ void SiteRun::video_done(const copymaker::PictureReport& report) {
   reporter_.video_done(planned_[report.folder], report);
 }
 
+void SiteRun::video_progress(std::size_t folder, std::size_t video, double seconds, double length) {
+  reporter_.video_progress(planned_[folder], video, seconds, length);
+}
+
 void SiteRun::waiting(std::size_t folder) { reporter_.copies_waiting(planned_[folder]); }
 
 void SiteRun::folder_done(std::size_t folder) {

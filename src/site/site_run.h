@@ -34,6 +34,8 @@ class SiteRun final : public copymaker::RunListener {
   // The copy maker's folders are the galleries with a plan, in walk order.
   void picture_done(const copymaker::PictureReport& report) override;
   void video_done(const copymaker::PictureReport& report) override;
+  void video_progress(std::size_t folder, std::size_t video, double seconds,
+                      double length) override;
   void waiting(std::size_t folder) override;
   void folder_done(std::size_t folder) override;
 

@@ -28,6 +28,20 @@ TEST(ProgressLines, TheProgressLine) {
             "50/100 pictures, 100 copies made, 5.0 pictures/s, 1 min 30 s left");
 }
 
+// The video whose web copy ffmpeg makes ends the lines: how far, of how long.
+TEST(ProgressLines, TheVideoBeingMade) {
+  EXPECT_EQ(video_progress_text("IMG_0004.MOV", 12.7, 29.2), "IMG_0004.MOV 12/30 s");
+  EXPECT_EQ(video_progress_text("a.avi", 3.5, 0), "a.avi 3 s");
+  Counts counts{2, 2, 4, 0, 0, 0, 0, 0, false};
+  counts.video = "IMG_0004.MOV 12/30 s";
+  EXPECT_EQ(progress_line(counts, 2.0),
+            "2/2 pictures, 4 copies made, 1.0 pictures/s, 0 s left, IMG_0004.MOV 12/30 s");
+  GalleryCounts galleries;
+  galleries.total = 3;
+  galleries.pictures.video = "trip/a.avi 3 s";
+  EXPECT_EQ(gallery_progress_line(galleries, 1.0), "0/3 galleries, 0 copies made, trip/a.avi 3 s");
+}
+
 TEST(ProgressLines, TheSummaryLine) {
   const struct {
     Counts counts;
