@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -170,8 +172,13 @@ class SiteWatch final : public watch::Executor {
   IndexRunner& index_;
   progress::Streams streams_;
   std::stop_token stop_;
-  bool started_ = false;       // the first whole walk is done
-  std::string watching_line_;  // said once the pass is done
+  bool started_ = false;  // the first whole walk is done
+  // What the first walk found, said once the pass is done with the copy
+  // folders the pass made.
+  std::size_t walked_galleries_ = 0;
+  std::size_t walked_folders_ = 0;
+  std::string root_shown_;
+  std::atomic<std::size_t> made_folders_ = 0;
   // Set before the pass starts, read by it.
   std::unordered_map<std::string, PassFolder> pass_folders_;
   std::jthread pass_;
@@ -189,12 +196,11 @@ void SiteWatch::walked(watch::Rescanned& walk) {
   }
   if (started_ || !walk.whole) return;
   started_ = true;
-  if (options_.quiet) return;
-  std::size_t galleries = 0;
-  for (const watch::FoundFolder& found : walk.found) galleries += found.state.gallery ? 1 : 0;
-  watching_line_ = "Watching " + std::to_string(galleries) + " galleries in " +
-                   std::to_string(walk.found.size()) + " folders under " +
-                   tree_.shown(watch::HeldTree::kRoot) + "\n";
+  for (const watch::FoundFolder& found : walk.found) {
+    walked_galleries_ += found.state.gallery ? 1 : 0;
+  }
+  walked_folders_ = walk.found.size();
+  root_shown_ = tree_.shown(watch::HeldTree::kRoot);
 }
 
 // The whole pass runs once the tree is watched, so that what others change
@@ -231,7 +237,11 @@ void SiteWatch::pass() {
   run.execute();
   if (stop_.stop_requested()) return;
   report.finish();
-  if (!watching_line_.empty()) streams_.out(watching_line_);
+  if (!options_.quiet) {
+    streams_.out("Watching " + std::to_string(walked_galleries_) + " galleries in " +
+                 std::to_string(walked_folders_ + made_folders_) + " folders under " + root_shown_ +
+                 "\n");
+  }
   loop_.post(watch::PassEnded{});
 }
 
@@ -249,6 +259,11 @@ void SiteWatch::pass_done(const Tree& tree, Reporter& report, std::size_t g) {
   std::vector<companion::UniqueFd> child_dirs;
   for (const auto& child : folder.children) {
     child_dirs.push_back(companion::open_subfolder(dir.get(), child.second));
+  }
+  for (const std::string& name : copy_folders(options_)) {
+    const bool known = std::any_of(folder.children.begin(), folder.children.end(),
+                                   [&](const auto& child) { return child.second == name; });
+    if (!known && companion::open_subfolder(dir.get(), name)) ++made_folders_;
   }
   watch::Updated done;
   done.gallery = folder.id;

@@ -196,8 +196,12 @@ TEST(Watch, TablesFollowTheGalleriesTheyList) {
   write_file(dir / "site/index.txt", "Pictures\r\n");
   write_file(dir / "site/a/index.txt", "Alpha trip\r\n");
   write_file(dir / "site/b/index.txt", "Beta trip\r\n");
+  write_file(dir / "site/a/one.jpg", fixture("orient-1.jpg"));
   Watcher watcher(dir);
   ASSERT_TRUE(watcher.started());
+  // The copy folder the first pass made is watched too.
+  EXPECT_NE(watcher.out().find("Watching 3 galleries in 4 folders under .\n"), std::string::npos)
+      << watcher.out();
   const auto root_page = [&] { return file_or_empty(dir / "site/index.html"); };
   ASSERT_NE(root_page().find("Alpha trip"), std::string::npos);
   ASSERT_NE(root_page().find("Beta trip"), std::string::npos);
