@@ -3,6 +3,7 @@
 // ends it cleanly, and one watcher per tree.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -304,16 +305,24 @@ TEST(Watch, OneWatcherPerTree) {
   EXPECT_EQ(second.err, said);
   EXPECT_EQ(second.out, "");
 
+  // Its lock file, for root, holds its process number until it ends.
+  struct stat root {};
+  ASSERT_EQ(stat((dir / "site").c_str(), &root), 0);
+  const std::string lock_file = "/run/ombrelta-site/ombrelta-site-watch-" +
+                                std::to_string(root.st_dev) + "-" + std::to_string(root.st_ino);
   const std::string unshare = "/usr/bin/unshare";
-  if (!exists(unshare) || run_program(unshare, dir / "site", {"-n", "true"}).status != 0) {
+  if (geteuid() != 0 || !exists(lock_file) || !exists(unshare) ||
+      run_program(unshare, dir / "site", {"-n", "true"}).status != 0) {
     EXPECT_EQ(watcher.stop(SIGINT).status, 0);
-    GTEST_SKIP() << "no network namespace can be made here";
+    GTEST_SKIP() << "not root, or no lock file in /run or network namespace can be made here";
   }
+  EXPECT_EQ(read_file(lock_file), std::to_string(watcher.pid()) + "\n");
   const RunResult apart =
       run_program(unshare, dir / "site", {"-n", OMBRELTA_SITE_BINARY, "--watch", "--no-copies"});
   EXPECT_EQ(apart.status, 1);
   EXPECT_EQ(apart.err, said);
   EXPECT_EQ(watcher.stop(SIGINT).status, 0);
+  EXPECT_FALSE(exists(lock_file));
 }
 
 // The watch's options out of place are usage errors, said before anything runs.
