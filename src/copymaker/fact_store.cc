@@ -158,6 +158,27 @@ std::string web_copy_line(const std::string& name, const WebCopyFact& fact) {
   return line + ' ' + escaped(name) + '\t' + escaped(fact.source) + '\n';
 }
 
+// "m INODE SIZE MTIME CTIME NAME": an MP4 file of another looked into.
+std::optional<std::pair<std::string, FileStamp>> parse_mp4(std::string_view line) {
+  if (!line.starts_with("m ")) return std::nullopt;
+  line.remove_prefix(2);
+  FileStamp stamp;
+  if (!number(line, stamp.inode) || !number(line, stamp.size) || !number(line, stamp.mtime_ns) ||
+      !number(line, stamp.ctime_ns)) {
+    return std::nullopt;
+  }
+  auto name = unescaped(line);
+  if (!name) return std::nullopt;
+  return std::pair{std::move(*name), stamp};
+}
+
+std::string mp4_line(const std::string& name, const FileStamp& stamp) {
+  std::string line = "m";
+  for (const std::uint64_t n : {stamp.inode, stamp.size}) line += ' ' + std::to_string(n);
+  for (const std::int64_t n : {stamp.mtime_ns, stamp.ctime_ns}) line += ' ' + std::to_string(n);
+  return line + ' ' + escaped(name) + '\n';
+}
+
 // "p INODE SIZE MTIME CTIME FORMAT WIDTH HEIGHT FRAMES NAME" (c for a copy).
 std::optional<Line> parse(std::string_view line) {
   Line fact;
@@ -223,12 +244,15 @@ void FactStore::read(std::size_t folder, std::string_view text) {
   std::vector<Line> facts;
   std::vector<std::pair<std::string, RenditionFact>> renditions;
   std::vector<std::pair<std::string, WebCopyFact>> web_copies;
+  std::vector<std::pair<std::string, FileStamp>> mp4s;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     if (auto rendition = parse_rendition(text.substr(0, end))) {
       renditions.push_back(std::move(*rendition));
     } else if (auto web_copy = parse_web_copy(text.substr(0, end))) {
       web_copies.push_back(std::move(*web_copy));
+    } else if (auto mp4 = parse_mp4(text.substr(0, end))) {
+      mp4s.push_back(std::move(*mp4));
     } else if (auto fact = parse(text.substr(0, end))) {
       facts.push_back(std::move(*fact));
     } else {
@@ -239,6 +263,7 @@ void FactStore::read(std::size_t folder, std::string_view text) {
   const std::lock_guard lock(mutex_);
   for (auto& [name, fact] : renditions) known_renditions_.insert_or_assign(name, std::move(fact));
   for (auto& [name, fact] : web_copies) known_web_copies_.insert_or_assign(name, std::move(fact));
+  for (auto& [name, stamp] : mp4s) known_mp4s_.insert_or_assign(name, stamp);
   for (Line& fact : facts) {
     Facts& known = fact.kind == 'p' ? known_pictures_ : known_copies_.at(folder);
     known.insert_or_assign(std::move(fact.name), Fact{fact.stamp, fact.facts});
@@ -288,6 +313,7 @@ std::string FactStore::text(std::size_t folder) const {
   }
   for (const auto& [name, fact] : kept_renditions_) text += rendition_line(name, fact);
   for (const auto& [name, fact] : kept_web_copies_) text += web_copy_line(name, fact);
+  for (const auto& [name, stamp] : kept_mp4s_) text += mp4_line(name, stamp);
   return text;
 }
 
@@ -309,6 +335,19 @@ std::map<std::string, WebCopyFact, std::less<>> FactStore::web_copies() const {
 void FactStore::note_web_copy(const std::string& name, const WebCopyFact& fact) {
   const std::lock_guard lock(mutex_);
   kept_web_copies_.insert_or_assign(name, fact);
+}
+
+bool FactStore::looked_into(const std::string& name, const FileStamp& stamp) {
+  const std::lock_guard lock(mutex_);
+  const auto it = known_mp4s_.find(name);
+  if (it == known_mp4s_.end() || !(it->second == stamp)) return false;
+  kept_mp4s_.insert_or_assign(name, stamp);
+  return true;
+}
+
+void FactStore::note_looked_into(const std::string& name, const FileStamp& stamp) {
+  const std::lock_guard lock(mutex_);
+  kept_mp4s_.insert_or_assign(name, stamp);
 }
 
 }  // namespace ombrelta::copymaker

@@ -54,6 +54,12 @@ class FactStore {
   std::map<std::string, WebCopyFact, std::less<>> web_copies() const;
   void note_web_copy(const std::string& name, const WebCopyFact& fact);
 
+  // The MP4 files of others that earlier runs looked into, so that what
+  // keeps one from playing in every browser is said once: true when `name`
+  // was looked into with `stamp`, and it is then kept for the next run.
+  bool looked_into(const std::string& name, const FileStamp& stamp);
+  void note_looked_into(const std::string& name, const FileStamp& stamp);
+
   // The fact file of copy folder `folder` for the next run: every picture
   // rendition and web copy kept, and the copies of that folder kept.
   std::string text(std::size_t folder) const;
@@ -72,6 +78,7 @@ class FactStore {
   std::vector<Facts> known_copies_, kept_copies_;
   std::map<std::string, RenditionFact, std::less<>> known_renditions_, kept_renditions_;
   std::map<std::string, WebCopyFact, std::less<>> known_web_copies_, kept_web_copies_;
+  std::map<std::string, FileStamp, std::less<>> known_mp4s_, kept_mp4s_;
 };
 
 // The fact file of the copy folder `dir`, never read through a link; empty

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "copymaker/inspect.h"
+#include "text/name_text.h"
 
 namespace ombrelta::copymaker {
 
@@ -64,6 +65,13 @@ FolderVideos plan_videos(int dir, const std::vector<std::string>& names,
     }
     target.plan = std::move(plan);
     folder.videos.push_back(std::move(target));
+  }
+  for (const std::string& name : names) {
+    if (!ascii_lower(name).ends_with(".mp4") || as_written.contains(name)) continue;
+    const EntryInfo entry = inspect(dir, name);
+    if (entry.kind == EntryInfo::Kind::kFile && !entry.link) {
+      folder.others_mp4.emplace_back(name, entry.stamp);
+    }
   }
   return folder;
 }

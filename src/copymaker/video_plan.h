@@ -33,6 +33,10 @@ struct FolderVideos {
   // Web copies changed since they were made, whose videos have gone: kept,
   // forgotten, and said so.
   std::vector<Problem> notes;
+  // The MP4 files this program did not make, regular files by their own
+  // names, to look into: what keeps one from playing in every browser is
+  // said once.
+  std::vector<std::pair<std::string, FileStamp>> others_mp4;
 };
 
 // The videos of `types` among `names` (the folder `dir`'s listing, sorted),

@@ -132,12 +132,17 @@ class VideoWork {
     return report;
   }
 
-  // What becomes of the web copies whose videos have gone.
-  PictureReport gone() {
+  // What becomes of the web copies whose videos have gone, and what keeps
+  // the MP4 files of others from playing in every browser; nothing after a
+  // stop.
+  std::optional<PictureReport> gone() {
     const FolderVideos& videos = folder_.plan().videos;
     PictureReport report;
     report.notes = videos.notes;
     if (settings_.dry_run || !folder_.problem().empty()) return report;
+    for (const auto& [name, stamp] : videos.others_mp4) {
+      if (!look_into(name, stamp, report)) return std::nullopt;
+    }
     for (const auto& [name, fact] : videos.gone) {
       const EntryInfo now = inspect(folder_.dir(), name);
       std::optional<FileStamp> stamp;
@@ -156,6 +161,27 @@ class VideoWork {
   }
 
  private:
+  // Probes an MP4 file of another not looked into with its stamp, and says
+  // what keeps it from playing in every browser; false after a stop.
+  bool look_into(const std::string& name, const FileStamp& stamp, PictureReport& report) {
+    if (folder_.facts().looked_into(name, stamp)) return true;
+    std::string why;
+    const companion::UniqueFd fd = companion::open_to_read(folder_.dir(), name, why);
+    if (!fd) return true;
+    const FileStamp opened = stamp_of(fd.get());
+    const videos::ProbeOutcome probe = tools_.probe(fd.get(), unfinished_.stop_token());
+    if (probe.ending == videos::Ending::kStopped || unfinished_.stopped()) return false;
+    // One that is no video is not one to say anything of either.
+    if (probe.ending == videos::Ending::kDone) {
+      if (std::string problems = videos::browser_problems(probe.facts); !problems.empty()) {
+        report.notes.push_back(Problem{name, "left as it is: " + problems});
+      }
+    }
+    // Remembered where a fact file is kept: no copy folder is made for it.
+    folder_.facts().note_looked_into(name, opened);
+    return true;
+  }
+
   ActiveFolder& folder_;
   const CopySettings& settings_;
   videos::VideoTools& tools_;
@@ -165,7 +191,8 @@ class VideoWork {
 }  // namespace
 
 bool has_video_work(const FolderPlan& plan) {
-  return !plan.videos.videos.empty() || !plan.videos.gone.empty() || !plan.videos.notes.empty();
+  return !plan.videos.videos.empty() || !plan.videos.gone.empty() || !plan.videos.notes.empty() ||
+         !plan.videos.others_mp4.empty();
 }
 
 void work_on_videos(ActiveFolder& folder, videos::VideoTools& tools, UnfinishedFiles& unfinished,
@@ -184,10 +211,11 @@ void work_on_videos(ActiveFolder& folder, videos::VideoTools& tools, UnfinishedF
     report(*done);
   }
   if (unfinished.stopped()) return;
-  PictureReport gone = work.gone();
-  gone.folder = folder.index();
-  gone.picture = videos.size();
-  report(gone);
+  std::optional<PictureReport> gone = work.gone();
+  if (!gone) return;
+  gone->folder = folder.index();
+  gone->picture = videos.size();
+  report(*gone);
 }
 
 }  // namespace ombrelta::copymaker

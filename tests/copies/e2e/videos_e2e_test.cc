@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -91,8 +92,8 @@ class Videos : public ::testing::Test {
 };
 
 // A phone's folder: an HEVC clip stored on its side with its location, an
-// HLG clip, the motion of a live photo beside its picture, an MP4 of the
-// phone's own, and a clip beside an MP4 someone else made. Then a second
+// HLG clip, the motion of a live photo beside its picture, an MP4 that
+// plays in few browsers, and a clip beside an MP4 someone else made. Then a second
 // run, the live photos, the videos deleted, and the index program's table.
 TEST_F(Videos, APhonesFolder) {
   const Clips& clips = Clips::get();
@@ -102,7 +103,7 @@ TEST_F(Videos, APhonesFolder) {
   copy_fixture("orient-1.jpg", pics("IMG_0001.JPG"));
   fs::copy_file(clips.sdr(), pics("clip.mov"));
   write_file(pics("clip.mp4"), "someone else's");
-  fs::copy_file(clips.sdr(), pics("own.mp4"));
+  fs::copy_file(clips.phone(), pics("own.mp4"));
 
   const RunResult first = run_copies(pics(), {"--copy", "thumbs=h40"});
   EXPECT_EQ(first.status, 0) << first.err;
@@ -114,9 +115,10 @@ TEST_F(Videos, APhonesFolder) {
             "the picture for the smaller\n"
             "clip.mov: passed over: no web copy: clip.mp4 is there, not made by this program: "
             "never replaced\n"
-            "IMG_0001.MOV: passed over: the motion of a live photo\n");
+            "IMG_0001.MOV: passed over: the motion of a live photo\n"
+            "own.mp4: left as it is: HEVC video, carries a location\n");
   EXPECT_EQ(read_file(pics("clip.mp4")), "someone else's");
-  EXPECT_EQ(read_file(pics("own.mp4")), read_file(clips.sdr()));
+  EXPECT_EQ(read_file(pics("own.mp4")), read_file(clips.phone()));
   EXPECT_FALSE(exists(pics("IMG_0001.mp4")));
   EXPECT_TRUE(unfinished_in(pics()).empty());
 
@@ -143,7 +145,7 @@ TEST_F(Videos, APhonesFolder) {
       << "of 255";
 
   // Nothing changed: no ffmpeg is started (the live photo's clip is probed
-  // again for its length).
+  // again for its length), and what was said of own.mp4 is not said again.
   const std::string log = dir_ / "tools.log";
   put_stand_ins(dir_ / "bin", log);
   const RunResult second = run_copies(pics(), {"--copy", "thumbs=h40"});
@@ -151,8 +153,10 @@ TEST_F(Videos, APhonesFolder) {
   EXPECT_EQ(summary(second),
             "1 picture: 0 renditions made, 0 videos made, 0 copies made, 3 up to date, "
             "2 passed over, 0 failed");
-  EXPECT_EQ(exists(log) ? read_file(log).find(" ffmpeg") : std::string::npos, std::string::npos)
-      << read_file(log);
+  EXPECT_FALSE(has(second.err, "own.mp4")) << second.err;
+  const std::string tools = exists(log) ? read_file(log) : "";
+  EXPECT_EQ(tools.find(" ffmpeg"), std::string::npos) << tools;
+  EXPECT_EQ(std::count(tools.begin(), tools.end(), '\n'), 1) << tools;
 
   const RunResult live = run_copies(pics(), {"--copy", "thumbs=h40", "--live-photos"});
   EXPECT_EQ(live.status, 0) << live.err;

@@ -72,6 +72,28 @@ TEST(FactStore, RemembersWebCopies) {
   }
 }
 
+// The MP4 files of others looked into are remembered by their stamps, in
+// every copy folder, while a run asks for them.
+TEST(FactStore, RemembersTheMp4FilesLookedInto) {
+  FactStore first(2);
+  first.note_looked_into("own\n.mp4", kStamp);
+  for (const std::size_t folder : {0u, 1u}) {
+    FactStore next(2);
+    next.read(folder, first.text(folder));
+    FileStamp changed = kStamp;
+    ++changed.mtime_ns;
+    EXPECT_FALSE(next.looked_into("own\n.mp4", changed));
+    EXPECT_FALSE(next.looked_into("other.mp4", kStamp));
+    EXPECT_TRUE(next.looked_into("own\n.mp4", kStamp));
+    // Asked for by the next run, not by the one after it: then forgotten.
+    FactStore third(2);
+    third.read(folder, next.text(folder));
+    FactStore fourth(2);
+    fourth.read(folder, third.text(folder));
+    EXPECT_FALSE(fourth.looked_into("own\n.mp4", kStamp));
+  }
+}
+
 // Any change of size, times or file makes the header worth reading again.
 TEST(FactStore, AChangedFileIsNotKnown) {
   FactStore first(1);
