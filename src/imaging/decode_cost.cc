@@ -78,13 +78,19 @@ std::uint64_t gif_cost(const DecodeShape& shape, const std::vector<Dimensions>& 
   return std::max(saturating_plus(decoder, held), copying);
 }
 
-// A source of a rendition, decoded whole at up to 16 bits a band with an
-// alpha band, then made upright, 8-bit sRGB on white (4 bytes a pixel
-// twice over, the decode and what is made of it held together): its
-// library's own buffers are taken for a second decode. Each copy, the
-// rendition first, as the JPEG copies are made.
+// A source of a rendition, decoded whole: up to 16 bits a band with an
+// alpha band (its header does not say), held once. What is made of it,
+// upright, 8-bit sRGB on white, is held beside it, with a byte a pixel for
+// the library's buffers. Measured on 12-megapixel sources with the default
+// copies (peak resident memory less that of reading the header): 102 to
+// 110 MB for 8-bit PNG, TIFF, HEIC and AVIF and a 16-bit TIFF, 128 MB for
+// a WebP (its decoder keeps its own picture), 135 MB for a 16-bit TIFF
+// with alpha: this cost, 144 MB, is the most of them with a little over.
 constexpr std::uint64_t kSourcePixelBytes = 8;
-constexpr std::uint64_t kRenderedPixelBytes = 8;
+constexpr std::uint64_t kRenderedPixelBytes = 4;
+// Then, the source gone, the rendered picture and each copy as it is made:
+// held, and what the encoder takes.
+constexpr std::uint64_t kRenditionCopyBytes = 5;
 
 // An animated WebP rendered as a GIF: its frames decoded into memory at 4
 // bytes a pixel beside the decoder's canvas twice over (the frame drawn and
@@ -104,10 +110,10 @@ std::uint64_t rendition_cost(const DecodeShape& shape, const std::vector<Dimensi
   if (shape.format == PictureFormat::kWebp && shape.frames > 1) {
     return animation_rendition_cost(shape, sizes);
   }
-  const std::uint64_t decoded = area(shape.width, shape.height, 2 * kSourcePixelBytes);
+  const std::uint64_t decoded = area(shape.width, shape.height, kSourcePixelBytes);
   const std::uint64_t rendered = area(shape.width, shape.height, kRenderedPixelBytes);
-  return saturating_plus(saturating_plus(decoded, rendered),
-                         copies_bytes(sizes, kJpegCopyBytes + 2 * 3));
+  const std::uint64_t copying = saturating_plus(rendered, copies_bytes(sizes, kRenditionCopyBytes));
+  return std::max(saturating_plus(decoded, rendered), copying);
 }
 
 std::uint64_t jpeg_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes) {

@@ -72,9 +72,10 @@ std::vector<std::size_t> most_pixels_first(const std::vector<Dimensions>& sizes)
 //   memory it is copied into) and 224 rows of the picture as stored; while
 //   the copies are made, the shrunk picture and each copy held and encoded
 //   (2 bytes a pixel more than its components).
-// - a rendition's source: decoded whole, made upright, 8-bit sRGB on white,
-//   then each copy as a JPEG copy is made; an animated WebP, all its frames
-//   held as a GIF's are.
+// - a rendition's source: decoded whole at up to 8 bytes a pixel (16-bit
+//   bands with alpha), and beside it what is made of it, upright, 8-bit
+//   sRGB on white; then that and each copy as it is made, the rendition
+//   first. An animated WebP: all its frames held, as a GIF's are.
 std::uint64_t decode_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes);
 
 // The widest and the highest of the copies of `sizes` (upright), each
