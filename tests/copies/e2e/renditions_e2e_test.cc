@@ -191,6 +191,23 @@ TEST_F(Renditions, ARenditionWithoutCopiesIsRemembered) {
   EXPECT_TRUE(stamp(pics("small.jpg")) == made);
 }
 
+// A source cut short is named with the reason, the others are made, and
+// the run ends with status 1.
+TEST_F(Renditions, ACutSourceIsNamedAndTheRestMade) {
+  make_heic_with_gps(pics("whole.heic"), 320, 240);
+  const std::string whole = read_file(pics("whole.heic"));
+  ombrelta::testing::write_file(pics("cut.heic"), whole.substr(0, whole.size() * 2 / 3));
+  red_picture(120, 80, false).pngsave(pics("shot.png").c_str());
+  const RunResult run = run_copies(pics(), {"--copy", "thumbs=h32"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "cut.heic: cut short: the file ends before the picture does\n");
+  EXPECT_EQ(summary(run),
+            "3 pictures: 2 renditions made, 0 videos made, 2 copies made, 0 up to date, 0 passed "
+            "over, 1 failed");
+  EXPECT_EQ(names_in(pics()),
+            (Strings{"cut.heic", "shot.jpg", "shot.png", "thumbs", "whole.heic", "whole.jpg"}));
+}
+
 // The dry run lists the renditions it would make; --renditions chooses the
 // types, and none makes no rendition.
 TEST_F(Renditions, TheDryRunAndTheTypes) {
