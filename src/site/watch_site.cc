@@ -238,9 +238,11 @@ void SiteWatch::pass() {
   if (stop_.stop_requested()) return;
   report.finish();
   if (!options_.quiet) {
-    streams_.out("Watching " + std::to_string(walked_galleries_) + " galleries in " +
-                 std::to_string(walked_folders_ + made_folders_) + " folders under " + root_shown_ +
-                 "\n");
+    const std::size_t folders = walked_folders_ + made_folders_;
+    streams_.out("Watching " + std::to_string(walked_galleries_) +
+                 (walked_galleries_ == 1 ? " gallery in " : " galleries in ") +
+                 std::to_string(folders) + (folders == 1 ? " folder under " : " folders under ") +
+                 root_shown_ + "\n");
   }
   loop_.post(watch::PassEnded{});
 }

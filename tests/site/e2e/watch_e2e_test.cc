@@ -131,7 +131,7 @@ TEST(Watch, KeepsTheTreeUpToDate) {
                                 "made, 0 case warnings, 0 failed (",
                                 0),
             0U);
-  EXPECT_NE(watcher.out().find("Watching 1 galleries in 1 folders under .\n"), std::string::npos);
+  EXPECT_NE(watcher.out().find("Watching 1 gallery in 1 folder under .\n"), std::string::npos);
   EXPECT_EQ(watcher.runs_in(""), 1U);
 
   // A picture and two sources: on the page with their copies (the sources
