@@ -102,60 +102,60 @@ std::optional<std::pair<std::string, std::string>> name_and_source(std::string_v
   return std::pair{std::move(*name), std::move(*source)};
 }
 
-// "r SIZE MTIME SOURCE_SIZE SOURCE_MTIME QUALITY KEEP_METADATA NAME\tSOURCE".
-std::optional<std::pair<std::string, RenditionFact>> parse_rendition(std::string_view line) {
-  if (!line.starts_with("r ")) return std::nullopt;
-  line.remove_prefix(2);
-  RenditionFact fact;
+// The settings a rendition was made with: "QUALITY KEEP_METADATA".
+bool parse_how(std::string_view& line, RenditionHow& how) {
   int keep = 0;
+  if (!number(line, how.quality) || !number(line, keep)) return false;
+  how.keep_metadata = keep != 0;
+  return true;
+}
+
+std::string how_text(const RenditionHow& how) {
+  return std::to_string(how.quality) + (how.keep_metadata ? " 1" : " 0");
+}
+
+// The settings a web copy was made with: "QUALITY BOX_WIDTH BOX_HEIGHT
+// KEEP_METADATA".
+bool parse_how(std::string_view& line, WebCopyHow& how) {
+  int keep = 0;
+  if (!number(line, how.quality) || !number(line, how.box_width) || !number(line, how.box_height) ||
+      !number(line, keep)) {
+    return false;
+  }
+  how.keep_metadata = keep != 0;
+  return true;
+}
+
+std::string how_text(const WebCopyHow& how) {
+  return std::to_string(how.quality) + ' ' + std::to_string(how.box_width) + ' ' +
+         std::to_string(how.box_height) + (how.keep_metadata ? " 1" : " 0");
+}
+
+// The line of a file made from a source, `kind` telling which ("r" a
+// rendition, "v" a web copy): "KIND SIZE MTIME SOURCE_SIZE SOURCE_MTIME HOW
+// NAME\tSOURCE", HOW being the settings it was made with.
+template <class How>
+std::optional<std::pair<std::string, MadeFrom<How>>> parse_made_from(std::string_view line,
+                                                                     char kind) {
+  if (line.size() < 2 || line[0] != kind || line[1] != ' ') return std::nullopt;
+  line.remove_prefix(2);
+  MadeFrom<How> fact;
   if (!number(line, fact.size) || !number(line, fact.mtime_ns) || !number(line, fact.source_size) ||
-      !number(line, fact.source_mtime_ns) || !number(line, fact.quality) || !number(line, keep)) {
+      !number(line, fact.source_mtime_ns) || !parse_how(line, fact.how)) {
     return std::nullopt;
   }
-  fact.keep_metadata = keep != 0;
   auto named = name_and_source(line);
   if (!named) return std::nullopt;
   fact.source = std::move(named->second);
   return std::pair{std::move(named->first), std::move(fact)};
 }
 
-std::string rendition_line(const std::string& name, const RenditionFact& fact) {
-  std::string line = "r " + std::to_string(fact.size);
-  line += ' ' + std::to_string(fact.mtime_ns) + ' ' + std::to_string(fact.source_size) + ' ' +
-          std::to_string(fact.source_mtime_ns) + ' ' + std::to_string(fact.quality) +
-          (fact.keep_metadata ? " 1 " : " 0 ");
-  return line + escaped(name) + '\t' + escaped(fact.source) + '\n';
-}
-
-// "v SIZE MTIME SOURCE_SIZE SOURCE_MTIME QUALITY BOX_WIDTH BOX_HEIGHT
-// KEEP_METADATA NAME\tSOURCE".
-std::optional<std::pair<std::string, WebCopyFact>> parse_web_copy(std::string_view line) {
-  if (!line.starts_with("v ")) return std::nullopt;
-  line.remove_prefix(2);
-  WebCopyFact fact;
-  int keep = 0;
-  if (!number(line, fact.size) || !number(line, fact.mtime_ns) || !number(line, fact.source_size) ||
-      !number(line, fact.source_mtime_ns) || !number(line, fact.quality) ||
-      !number(line, fact.box_width) || !number(line, fact.box_height) || !number(line, keep)) {
-    return std::nullopt;
-  }
-  fact.keep_metadata = keep != 0;
-  auto named = name_and_source(line);
-  if (!named) return std::nullopt;
-  fact.source = std::move(named->second);
-  return std::pair{std::move(named->first), std::move(fact)};
-}
-
-std::string web_copy_line(const std::string& name, const WebCopyFact& fact) {
-  std::string line = "v";
-  for (const std::int64_t n :
-       {static_cast<std::int64_t>(fact.size), fact.mtime_ns,
-        static_cast<std::int64_t>(fact.source_size), fact.source_mtime_ns,
-        std::int64_t{fact.quality}, std::int64_t{fact.box_width}, std::int64_t{fact.box_height},
-        std::int64_t{fact.keep_metadata ? 1 : 0}}) {
-    line += ' ' + std::to_string(n);
-  }
-  return line + ' ' + escaped(name) + '\t' + escaped(fact.source) + '\n';
+template <class How>
+std::string made_from_line(char kind, const std::string& name, const MadeFrom<How>& fact) {
+  std::string line(1, kind);
+  line += ' ' + std::to_string(fact.size) + ' ' + std::to_string(fact.mtime_ns) + ' ' +
+          std::to_string(fact.source_size) + ' ' + std::to_string(fact.source_mtime_ns);
+  return line + ' ' + how_text(fact.how) + ' ' + escaped(name) + '\t' + escaped(fact.source) + '\n';
 }
 
 // "m INODE SIZE MTIME CTIME NAME": an MP4 file of another looked into.
@@ -247,9 +247,9 @@ void FactStore::read(std::size_t folder, std::string_view text) {
   std::vector<std::pair<std::string, FileStamp>> mp4s;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    if (auto rendition = parse_rendition(text.substr(0, end))) {
+    if (auto rendition = parse_made_from<RenditionHow>(text.substr(0, end), 'r')) {
       renditions.push_back(std::move(*rendition));
-    } else if (auto web_copy = parse_web_copy(text.substr(0, end))) {
+    } else if (auto web_copy = parse_made_from<WebCopyHow>(text.substr(0, end), 'v')) {
       web_copies.push_back(std::move(*web_copy));
     } else if (auto mp4 = parse_mp4(text.substr(0, end))) {
       mp4s.push_back(std::move(*mp4));
@@ -311,8 +311,8 @@ std::string FactStore::text(std::size_t folder) const {
   for (const auto& [name, fact] : kept_copies_.at(folder)) {
     text += line_of('c', name, fact.stamp, fact.facts);
   }
-  for (const auto& [name, fact] : kept_renditions_) text += rendition_line(name, fact);
-  for (const auto& [name, fact] : kept_web_copies_) text += web_copy_line(name, fact);
+  for (const auto& [name, fact] : kept_renditions_) text += made_from_line('r', name, fact);
+  for (const auto& [name, fact] : kept_web_copies_) text += made_from_line('v', name, fact);
   for (const auto& [name, stamp] : kept_mp4s_) text += mp4_line(name, stamp);
   return text;
 }

@@ -249,10 +249,13 @@ class CopyMaking {
     if (finished.failed()) return failed("cannot be renamed into place: " + finished.reason());
     const FileStamp stamp = stamp_of(file.fd.get());
     if (order.size_index == kRenditionOrder) {
-      folder_.facts().note_rendition(
-          order.name,
-          RenditionFact{picture_.name, picture_.stamp.size, picture_.stamp.mtime_ns,
-                        settings_.quality, settings_.keep_metadata, stamp.size, stamp.mtime_ns});
+      folder_.facts().note_rendition(order.name,
+                                     RenditionFact{picture_.name,
+                                                   picture_.stamp.size,
+                                                   picture_.stamp.mtime_ns,
+                                                   {settings_.quality, settings_.keep_metadata},
+                                                   stamp.size,
+                                                   stamp.mtime_ns});
       folder_.rendition_landed();
     } else {
       folder_.facts().note_made(order.size_index, order.name, stamp, {format, order.size});

@@ -47,7 +47,7 @@ FolderVideos plan_videos(int dir, const std::vector<std::string>& names,
     } else if (all_names.contains(name)) {
       const EntryInfo entry = inspect(dir, name);
       if (entry.kind != EntryInfo::Kind::kFile || entry.link) continue;
-      if (auto gone = gone_video(name, fact, entry.stamp)) folder.notes.push_back(gone->note);
+      if (auto gone = gone_source(name, fact, entry.stamp)) folder.notes.push_back(gone->note);
     }
   }
   if (types.empty()) return folder;

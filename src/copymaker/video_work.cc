@@ -121,11 +121,9 @@ class VideoWork {
       return report;
     }
     const FileStamp stamp = stamp_of(out);
-    const WebCopySettings how = web_copy_settings(settings_);
     folder_.facts().note_web_copy(
-        plan.name,
-        WebCopyFact{plan.source, opened.size, opened.mtime_ns, how.quality, how.box_width,
-                    how.box_height, how.keep_metadata, stamp.size, stamp.mtime_ns});
+        plan.name, WebCopyFact{plan.source, opened.size, opened.mtime_ns,
+                               how_of(web_copy_settings(settings_)), stamp.size, stamp.mtime_ns});
     folder_.rendition_landed();
     report.outcome = PictureReport::Outcome::kMade;
     report.made.push_back(made);
@@ -147,7 +145,7 @@ class VideoWork {
       const EntryInfo now = inspect(folder_.dir(), name);
       std::optional<FileStamp> stamp;
       if (now.kind == EntryInfo::Kind::kFile && !now.link) stamp = now.stamp;
-      const auto gone = gone_video(name, fact, stamp);
+      const auto gone = gone_source(name, fact, stamp);
       if (!gone) continue;
       if (gone->remove && unlinkat(folder_.dir(), name.c_str(), 0) != 0) {
         report.failures.push_back(

@@ -35,10 +35,6 @@ std::string rendition_name(std::string_view source, bool animated) {
   return std::string(stem_of(source)) + (animated ? ".gif" : ".jpg");
 }
 
-bool still_as_written(const RenditionFact& fact, const FileStamp& now) {
-  return now.size == fact.size && now.mtime_ns == fact.mtime_ns;
-}
-
 std::vector<RenditionPlan> plan_renditions(
     const std::vector<std::string>& names, const std::vector<std::string>& types,
     const std::function<bool(const std::string& name)>& ours,
@@ -105,26 +101,8 @@ std::vector<RenditionPlan> plan_renditions(
 std::optional<std::string> remake_rendition(const std::optional<RenditionFact>& remembered,
                                             const FileStamp& source,
                                             const RenditionSettings& settings) {
-  if (!remembered) return "missing";
-  if (settings.force) return "forced";
-  if (remembered->source_size != source.size || remembered->source_mtime_ns != source.mtime_ns) {
-    return "the source changed";
-  }
-  if (remembered->quality != settings.quality ||
-      remembered->keep_metadata != settings.keep_metadata) {
-    return "other settings";
-  }
-  return std::nullopt;
-}
-
-std::optional<GoneSource> gone_source(const std::string& name, const RenditionFact& fact,
-                                      const std::optional<FileStamp>& now) {
-  if (!now) return std::nullopt;
-  if (still_as_written(fact, *now)) {
-    return GoneSource{true, Problem{name, "removed: its source " + fact.source + " is gone"}};
-  }
-  return GoneSource{
-      false, Problem{name, "kept: changed since it was made from " + fact.source + ", now gone"}};
+  return remake_made_from(remembered, source,
+                          RenditionHow{settings.quality, settings.keep_metadata}, settings.force);
 }
 
 }  // namespace ombrelta::copymaker

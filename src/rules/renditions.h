@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rules/entries.h"
+#include "rules/made_from.h"
 #include "rules/report.h"
 #include "rules/source_types.h"
 
@@ -38,21 +39,16 @@ std::optional<std::size_t> source_type(std::string_view name,
 // ".jpg", or ".gif" for an animation (an animated WebP).
 std::string rendition_name(std::string_view source, bool animated = false);
 
-// What a run remembers of a rendition it wrote: the file as written, what
-// it was made from and how.
-struct RenditionFact {
-  std::string source;  // the source's name
-  std::uint64_t source_size = 0;
-  std::int64_t source_mtime_ns = 0;
+// How a rendition was made: what, when changed, makes it again.
+struct RenditionHow {
+  static constexpr std::string_view kSourceWord = "source";
   int quality = 0;
   bool keep_metadata = false;
-  std::uint64_t size = 0;  // the rendition as written
-  std::int64_t mtime_ns = 0;
-  friend bool operator==(const RenditionFact&, const RenditionFact&) = default;
+  friend bool operator==(const RenditionHow&, const RenditionHow&) = default;
 };
 
-// True when the file at a rendition's name is still the one written.
-bool still_as_written(const RenditionFact& fact, const FileStamp& now);
+// What a run remembers of a rendition it wrote.
+using RenditionFact = MadeFrom<RenditionHow>;
 
 // One source of a picture folder, and its rendition.
 struct RenditionPlan {
@@ -83,22 +79,10 @@ struct RenditionSettings {
   bool force = false;
 };
 
-// Why a rendition is made (again): missing, forced, its source changed
-// (size or time), or made with other settings; nothing when up to date.
-// `remembered` is what is remembered of the rendition at the name, when it
-// is still as written.
+// Why a rendition is made (again), by remake_made_from with the run's
+// RenditionHow; nothing when up to date.
 std::optional<std::string> remake_rendition(const std::optional<RenditionFact>& remembered,
                                             const FileStamp& source,
                                             const RenditionSettings& settings);
-
-// What becomes of a rendition remembered whose source has gone: removed
-// when still as written, else kept; either way it is forgotten, and a note
-// says which. Nothing when the rendition has gone too (`now` empty).
-struct GoneSource {
-  bool remove = false;
-  Problem note;
-};
-std::optional<GoneSource> gone_source(const std::string& name, const RenditionFact& fact,
-                                      const std::optional<FileStamp>& now);
 
 }  // namespace ombrelta::copymaker

@@ -37,10 +37,6 @@ std::optional<std::size_t> video_type(std::string_view name,
 
 std::string web_copy_name(std::string_view source) { return std::string(stem_of(source)) + ".mp4"; }
 
-bool still_as_written(const WebCopyFact& fact, const FileStamp& now) {
-  return now.size == fact.size && now.mtime_ns == fact.mtime_ns;
-}
-
 std::vector<VideoPlan> plan_web_copies(const std::vector<std::string>& names,
                                        const std::vector<std::string>& types,
                                        const std::function<bool(const std::string& name)>& ours) {
@@ -90,30 +86,14 @@ std::vector<VideoPlan> plan_web_copies(const std::vector<std::string>& names,
   return ordered;
 }
 
+WebCopyHow how_of(const WebCopySettings& settings) {
+  return {settings.quality, settings.box_width, settings.box_height, settings.keep_metadata};
+}
+
 std::optional<std::string> remake_web_copy(const std::optional<WebCopyFact>& remembered,
                                            const FileStamp& source,
                                            const WebCopySettings& settings) {
-  if (!remembered) return "missing";
-  if (settings.force) return "forced";
-  if (remembered->source_size != source.size || remembered->source_mtime_ns != source.mtime_ns) {
-    return "the source changed";
-  }
-  if (remembered->quality != settings.quality || remembered->box_width != settings.box_width ||
-      remembered->box_height != settings.box_height ||
-      remembered->keep_metadata != settings.keep_metadata) {
-    return "other settings";
-  }
-  return std::nullopt;
-}
-
-std::optional<GoneSource> gone_video(const std::string& name, const WebCopyFact& fact,
-                                     const std::optional<FileStamp>& now) {
-  if (!now) return std::nullopt;
-  if (still_as_written(fact, *now)) {
-    return GoneSource{true, Problem{name, "removed: its video " + fact.source + " is gone"}};
-  }
-  return GoneSource{
-      false, Problem{name, "kept: changed since it was made from " + fact.source + ", now gone"}};
+  return remake_made_from(remembered, source, how_of(settings), settings.force);
 }
 
 }  // namespace ombrelta::copymaker

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rules/entries.h"
-#include "rules/renditions.h"
+#include "rules/made_from.h"
 #include "rules/report.h"
 #include "rules/source_types.h"
 
@@ -36,23 +36,18 @@ std::optional<std::size_t> video_type(std::string_view name, const std::vector<s
 // ".mp4".
 std::string web_copy_name(std::string_view source);
 
-// What a run remembers of a web copy it wrote: the file as written, what
-// it was made from and how.
-struct WebCopyFact {
-  std::string source;  // the video's name
-  std::uint64_t source_size = 0;
-  std::int64_t source_mtime_ns = 0;
+// How a web copy was made: what, when changed, makes it again.
+struct WebCopyHow {
+  static constexpr std::string_view kSourceWord = "video";
   int quality = 0;  // x264's constant rate factor
   int box_width = 0;
   int box_height = 0;
   bool keep_metadata = false;
-  std::uint64_t size = 0;  // the web copy as written
-  std::int64_t mtime_ns = 0;
-  friend bool operator==(const WebCopyFact&, const WebCopyFact&) = default;
+  friend bool operator==(const WebCopyHow&, const WebCopyHow&) = default;
 };
 
-// True when the file at a web copy's name is still the one written.
-bool still_as_written(const WebCopyFact& fact, const FileStamp& now);
+// What a run remembers of a web copy it wrote.
+using WebCopyFact = MadeFrom<WebCopyHow>;
 
 // One video of a picture folder, and its web copy.
 struct VideoPlan {
@@ -82,18 +77,13 @@ struct WebCopySettings {
   bool force = false;
 };
 
-// Why a web copy is made (again): missing, forced, its video changed (size
-// or time), or made with other settings; nothing when up to date.
-// `remembered` is what is remembered of the web copy at the name, when it
-// is still as written.
+// The settings a web copy made now is made with.
+WebCopyHow how_of(const WebCopySettings& settings);
+
+// Why a web copy is made (again), by remake_made_from with the run's
+// WebCopyHow; nothing when up to date.
 std::optional<std::string> remake_web_copy(const std::optional<WebCopyFact>& remembered,
                                            const FileStamp& source,
                                            const WebCopySettings& settings);
-
-// What becomes of a web copy remembered whose video has gone: removed when
-// still as written, else kept, a note saying which. Nothing when the web
-// copy has gone too (`now` empty).
-std::optional<GoneSource> gone_video(const std::string& name, const WebCopyFact& fact,
-                                     const std::optional<FileStamp>& now);
 
 }  // namespace ombrelta::copymaker

@@ -127,17 +127,17 @@ TEST(WebCopies, WhenOneIsMadeAgain) {
 
 TEST(WebCopies, WhenTheVideoIsGone) {
   const WebCopyFact fact{"a.mov", 1000, 5000, 23, 1920, 1080, false, 300, 6000};
-  const auto removed = gone_video("a.mp4", fact, FileStamp{1, 300, 6000, 7000});
+  const auto removed = gone_source("a.mp4", fact, FileStamp{1, 300, 6000, 7000});
   ASSERT_TRUE(removed);
   EXPECT_TRUE(removed->remove);
   EXPECT_EQ(removed->note, (Problem{"a.mp4", "removed: its video a.mov is gone"}));
   for (const FileStamp edited : {FileStamp{1, 301, 6000, 0}, FileStamp{1, 300, 6001, 0}}) {
-    const auto kept = gone_video("a.mp4", fact, edited);
+    const auto kept = gone_source("a.mp4", fact, edited);
     ASSERT_TRUE(kept);
     EXPECT_FALSE(kept->remove);
     EXPECT_EQ(kept->note.text, "kept: changed since it was made from a.mov, now gone");
   }
-  EXPECT_FALSE(gone_video("a.mp4", fact, std::nullopt));
+  EXPECT_FALSE(gone_source("a.mp4", fact, std::nullopt));
 }
 
 }  // namespace
