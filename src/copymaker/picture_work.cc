@@ -11,6 +11,7 @@
 
 #include "budget/header_budget.h"
 #include "copymaker/inspect.h"
+#include "copymaker/made_from_files.h"
 #include "imaging/decode_cost.h"
 #include "rules/picture_report.h"
 
@@ -327,23 +328,6 @@ void keep_rendition(PictureTask& task) {
   }
 }
 
-// Removes a rendition whose source has gone, when it is still the file
-// this program wrote: a note says so.
-void remove_rendition(PictureTask& task, const RenditionFact& fact, PictureReport& report) {
-  const PicturePlan& picture = picture_of(task);
-  const EntryInfo now = inspect(task.folder->dir(), picture.name);
-  std::optional<FileStamp> stamp;
-  if (now.kind == EntryInfo::Kind::kFile && !now.link) stamp = now.stamp;
-  const auto gone = gone_source(picture.name, fact, stamp);
-  if (!gone) return;
-  if (gone->remove && unlinkat(task.folder->dir(), picture.name.c_str(), 0) != 0) {
-    report.failures.push_back(
-        Problem{picture.name, "cannot be removed: " + companion::error_text(errno)});
-    return;
-  }
-  report.notes.push_back(gone->note);
-}
-
 std::optional<PictureReport> decide_from_memory(PictureTask& task) {
   keep_rendition(task);
   RememberedFacts remembered(picture_of(task), task.folder->facts());
@@ -364,7 +348,10 @@ PictureReport work_on_picture(PictureTask& task, ImagingSource& imaging,
     verdict->report.failures.push_back(Problem{picture.name, "cannot be decided"});
   }
   Effects effects;
-  if (verdict->remove) remove_rendition(task, *verdict->remove, verdict->report);
+  // A rendition whose source has gone goes too, when still as written.
+  if (verdict->remove) {
+    remove_made_from(task.folder->dir(), picture.name, *verdict->remove, verdict->report);
+  }
   if (!verdict->orders.empty()) {
     effects = CopyMaking(*task.folder, picture, unfinished, memory)
                   .make(verdict->orders, *task.known.picture->facts, files, task.known);

@@ -13,6 +13,7 @@
 #include "budget/header_budget.h"
 #include "copymaker/fact_store.h"
 #include "copymaker/inspect.h"
+#include "copymaker/made_from_files.h"
 #include "rules/picture_names.h"
 #include "text/name_text.h"
 
@@ -142,18 +143,11 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
     if (copy_dirs[i]) remembered_facts.read(i, read_fact_file(copy_dirs[i].get()));
   }
   const auto remembered = remembered_facts.renditions();
-  const auto ours = [&](const std::string& name) {
-    const auto fact = remembered.find(name);
-    if (fact == remembered.end()) return false;
-    const EntryInfo entry = inspect(dir.get(), name);
-    return entry.kind == EntryInfo::Kind::kFile && !entry.link &&
-           still_as_written(fact->second, entry.stamp);
-  };
   std::sort(listed.begin(), listed.end(), listing_order);
   const std::set<std::string> all_names(listed.begin(), listed.end());
-  for (const auto& [name, fact] : remembered) {
-    if (all_names.contains(fact.source) && ours(name)) plan.renditions.emplace(name, fact);
-  }
+  MadeFromFiles<RenditionHow> made = sort_made_from(dir.get(), all_names, remembered);
+  const auto ours = [&](const std::string& name) { return made.as_written.contains(name); };
+  plan.renditions = std::move(made.kept);
   plan.videos = plan_videos(dir.get(), listed, remembered_facts, video_types);
   std::vector<RenditionPlan> renditions;
   if (!rendition_types.empty()) {
@@ -197,13 +191,11 @@ FolderPlan plan_folder(const FolderRequest& request, const std::vector<CopySize>
       }
       picture.rendition = std::move(target);
     } else if (picture.passed_over.empty()) {
-      const auto fact = remembered.find(picture.name);
-      if (fact != remembered.end() && !all_names.contains(fact->second.source)) {
-        if (ours(picture.name)) {
-          picture.source_gone = fact->second;
-        } else if (auto gone = gone_source(picture.name, fact->second, entry.stamp)) {
-          picture.notes.push_back(gone->note);
-        }
+      if (const auto gone = made.gone.find(picture.name); gone != made.gone.end()) {
+        picture.source_gone = gone->second;
+      }
+      for (const Problem& note : made.notes) {
+        if (note.subject == picture.name) picture.notes.push_back(note);
       }
     }
     if (picture.passed_over.empty()) {

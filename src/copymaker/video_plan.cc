@@ -27,32 +27,13 @@ std::string not_read_reason(const EntryInfo& entry) {
 
 FolderVideos plan_videos(int dir, const std::vector<std::string>& names,
                          const FactStore& remembered, const std::vector<std::string>& types) {
-  FolderVideos folder;
   const auto facts = remembered.web_copies();
-  std::map<std::string, FileStamp> as_written;  // the web copies still as written
-  for (const auto& [name, fact] : facts) {
-    const EntryInfo entry = inspect(dir, name);
-    if (entry.kind == EntryInfo::Kind::kFile && !entry.link &&
-        still_as_written(fact, entry.stamp)) {
-      as_written.emplace(name, entry.stamp);
-    }
-  }
-  const std::set<std::string> all_names(names.begin(), names.end());
-  for (const auto& [name, fact] : facts) {
-    const bool ours = as_written.contains(name);
-    if (all_names.contains(fact.source)) {
-      if (ours) folder.kept.emplace(name, fact);
-    } else if (ours) {
-      folder.gone.emplace(name, fact);
-    } else if (all_names.contains(name)) {
-      const EntryInfo entry = inspect(dir, name);
-      if (entry.kind != EntryInfo::Kind::kFile || entry.link) continue;
-      if (auto gone = gone_source(name, fact, entry.stamp)) folder.notes.push_back(gone->note);
-    }
-  }
+  FolderVideos folder{
+      sort_made_from(dir, std::set<std::string>(names.begin(), names.end()), facts), {}, {}};
   if (types.empty()) return folder;
-  for (VideoPlan& plan : plan_web_copies(
-           names, types, [&](const std::string& name) { return as_written.contains(name); })) {
+  for (VideoPlan& plan : plan_web_copies(names, types, [&](const std::string& name) {
+         return folder.as_written.contains(name);
+       })) {
     VideoTarget target;
     const EntryInfo entry = inspect(dir, plan.source);
     if (entry.kind == EntryInfo::Kind::kMissing) continue;  // gone meanwhile
@@ -67,7 +48,7 @@ FolderVideos plan_videos(int dir, const std::vector<std::string>& names,
     folder.videos.push_back(std::move(target));
   }
   for (const std::string& name : names) {
-    if (!ascii_lower(name).ends_with(".mp4") || as_written.contains(name)) continue;
+    if (!ascii_lower(name).ends_with(".mp4") || folder.as_written.contains(name)) continue;
     const EntryInfo entry = inspect(dir, name);
     if (entry.kind == EntryInfo::Kind::kFile && !entry.link) {
       folder.others_mp4.emplace_back(name, entry.stamp);

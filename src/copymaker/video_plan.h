@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "copymaker/fact_store.h"
+#include "copymaker/made_from_files.h"
 #include "rules/entries.h"
 #include "rules/report.h"
 #include "rules/web_copies.h"
@@ -22,17 +23,9 @@ struct VideoTarget {
 };
 
 // The videos of a picture folder and the web copies this program wrote
-// there, from its listing and its fact files alone.
-struct FolderVideos {
+// there (kept, gone and noted), from its listing and its fact files alone.
+struct FolderVideos : MadeFromFiles<WebCopyHow> {
   std::vector<VideoTarget> videos;  // in listing order
-  // Web copies still as written whose videos are here: remembered whatever
-  // the run's types.
-  std::map<std::string, WebCopyFact, std::less<>> kept;
-  // Web copies still as written whose videos have gone: to be removed.
-  std::map<std::string, WebCopyFact, std::less<>> gone;
-  // Web copies changed since they were made, whose videos have gone: kept,
-  // forgotten, and said so.
-  std::vector<Problem> notes;
   // The MP4 files this program did not make, regular files by their own
   // names, to look into: what keeps one from playing in every browser is
   // said once.

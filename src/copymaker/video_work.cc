@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "copymaker/inspect.h"
+#include "copymaker/made_from_files.h"
 #include "videos/video_decision.h"
 
 namespace ombrelta::copymaker {
@@ -142,18 +143,9 @@ class VideoWork {
       if (!look_into(name, stamp, report)) return std::nullopt;
     }
     for (const auto& [name, fact] : videos.gone) {
-      const EntryInfo now = inspect(folder_.dir(), name);
-      std::optional<FileStamp> stamp;
-      if (now.kind == EntryInfo::Kind::kFile && !now.link) stamp = now.stamp;
-      const auto gone = gone_source(name, fact, stamp);
-      if (!gone) continue;
-      if (gone->remove && unlinkat(folder_.dir(), name.c_str(), 0) != 0) {
-        report.failures.push_back(
-            Problem{name, "cannot be removed: " + companion::error_text(errno)});
+      if (!remove_made_from(folder_.dir(), name, fact, report)) {
         report.outcome = PictureReport::Outcome::kFailed;
-        continue;
       }
-      report.notes.push_back(gone->note);
     }
     return report;
   }
