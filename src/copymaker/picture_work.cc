@@ -130,12 +130,13 @@ struct Unfinished {
 class CopyMaking {
  public:
   CopyMaking(ActiveFolder& folder, const PicturePlan& picture, UnfinishedFiles& unfinished,
-             DecodeMemory& memory)
+             DecodeMemory& memory, videos::VideoTools& tools)
       : folder_(folder),
         settings_(folder.settings()),
         picture_(picture),
         unfinished_(unfinished),
-        memory_(memory) {}
+        memory_(memory),
+        tools_(tools) {}
 
   Effects make(const std::vector<CopyOrder>& orders, const HeaderFacts& facts, PictureFiles& files,
                KnownFacts& known) {
@@ -158,44 +159,146 @@ class CopyMaking {
       return effects;
     }
     const AdmittedDecode admitted(memory_, need);
-    std::vector<Unfinished> files_of(orders.size());
-    std::vector<CopyTarget> targets;
-    std::vector<std::size_t> targeted;  // the order of each target
-    for (std::size_t k = 0; k < orders.size(); ++k) {
-      if (!open_unfinished(orders[k], files_of[k])) return effects;  // stopped
-      if (!files_of[k].fd) continue;
-      targets.push_back(CopyTarget{orders[k].size, files_of[k].fd.get()});
-      targeted.push_back(k);
+    if (animation() && facts.format == PictureFormat::kPng) {
+      return make_png_animation(orders, facts, files, *imaging);
     }
-    MadeCopies made;
-    if (!targets.empty()) {
-      made = imaging->make_copies(files.fd(), facts, targets,
-                                  Encoding{settings_.quality, settings_.keep_metadata, animation()},
-                                  unfinished_.stop_token());
-    }
-    std::vector<CopyResult> results(orders.size());
-    for (std::size_t t = 0; t < targeted.size() && t < made.copies.size(); ++t) {
-      results[targeted[t]] = std::move(made.copies[t]);
-    }
-    // What became of each copy, in the order they were made.
-    for (const std::size_t k : most_pixels_first(sizes)) {
-      if (files_of[k].failure) {
-        effects.copies.push_back(
-            CopyEffect{k, CopyEffect::State::kFailed, std::move(*files_of[k].failure)});
-        continue;
-      }
-      const PictureFormat format = !rendered(facts.format) ? facts.format
-                                   : animation()           ? PictureFormat::kGif
-                                                           : PictureFormat::kJpeg;
-      auto effect = finish(k, orders[k], format, files_of[k], results[k]);
-      if (!effect) return effects;  // stopped
-      effects.copies.push_back(std::move(*effect));
-    }
-    effects.failure = made.error;
+    std::vector<std::size_t> all(orders.size());
+    for (std::size_t k = 0; k < orders.size(); ++k) all[k] = k;
+    const PictureFormat format = !rendered(facts.format) ? facts.format
+                                 : animation()           ? PictureFormat::kGif
+                                                         : PictureFormat::kJpeg;
+    write_copies(orders, all, files.fd(), facts,
+                 Encoding{settings_.quality, settings_.keep_metadata, animation()}, format,
+                 *imaging, effects);
     return effects;
   }
 
  private:
+  // Makes the copies of `orders` at the places `chosen` in one decode of
+  // the picture open as `fd`, each into its unfinished file, then each put
+  // in place; what became of them is added to `effects`. False when the
+  // run was stopped.
+  bool write_copies(const std::vector<CopyOrder>& orders, const std::vector<std::size_t>& chosen,
+                    int fd, const HeaderFacts& facts, const Encoding& encoding,
+                    PictureFormat format, Imaging& imaging, Effects& effects) {
+    std::vector<Dimensions> sizes;
+    for (const std::size_t k : chosen) sizes.push_back(orders[k].size);
+    std::vector<Unfinished> files_of(chosen.size());
+    std::vector<CopyTarget> targets;
+    std::vector<std::size_t> targeted;  // the place in `chosen` of each target
+    for (std::size_t c = 0; c < chosen.size(); ++c) {
+      if (!open_unfinished(orders[chosen[c]], files_of[c])) return false;  // stopped
+      if (!files_of[c].fd) continue;
+      targets.push_back(CopyTarget{orders[chosen[c]].size, files_of[c].fd.get()});
+      targeted.push_back(c);
+    }
+    MadeCopies made;
+    if (!targets.empty()) {
+      made = imaging.make_copies(fd, facts, targets, encoding, unfinished_.stop_token());
+    }
+    std::vector<CopyResult> results(chosen.size());
+    for (std::size_t t = 0; t < targeted.size() && t < made.copies.size(); ++t) {
+      results[targeted[t]] = std::move(made.copies[t]);
+    }
+    // What became of each copy, in the order they were made.
+    for (const std::size_t c : most_pixels_first(sizes)) {
+      const std::size_t k = chosen[c];
+      if (files_of[c].failure) {
+        effects.copies.push_back(
+            CopyEffect{k, CopyEffect::State::kFailed, std::move(*files_of[c].failure)});
+        continue;
+      }
+      auto effect = finish(k, orders[k], format, files_of[c], results[c]);
+      if (!effect) return false;  // stopped
+      effects.copies.push_back(std::move(*effect));
+    }
+    effects.failure = made.error;
+    return true;
+  }
+
+  // An animated PNG: its GIF made by ffmpeg from the source's descriptor
+  // and put in place as a rendition is; then the copies made of that GIF,
+  // as a GIF picture's are, in the same run. When only copies are wanted,
+  // they are made of the GIF standing as it was written.
+  Effects make_png_animation(const std::vector<CopyOrder>& orders, const HeaderFacts& facts,
+                             PictureFiles& files, Imaging& imaging) {
+    Effects effects;
+    std::vector<std::size_t> copies;
+    std::optional<std::size_t> rendition;
+    for (std::size_t k = 0; k < orders.size(); ++k) {
+      if (orders[k].size_index == kRenditionOrder) {
+        rendition = k;
+      } else {
+        copies.push_back(k);
+      }
+    }
+    companion::UniqueFd gif;
+    if (rendition) {
+      gif = write_png_animation(*rendition, orders[*rendition], files, effects);
+    } else {
+      gif = written_animation(effects);
+    }
+    if (!gif || copies.empty()) return effects;
+    const HeaderFacts gif_facts{PictureFormat::kGif, facts.size,
+                                std::max<std::uint64_t>(1, files.claim().frames)};
+    write_copies(orders, copies, gif.get(), gif_facts,
+                 Encoding{settings_.quality, settings_.keep_metadata, false}, PictureFormat::kGif,
+                 imaging, effects);
+    return effects;
+  }
+
+  // Writes the GIF of the animated PNG by ffmpeg and puts it in place;
+  // the GIF open to read, or nothing when it was not made (the reason in
+  // `effects`, nothing there when the run was stopped).
+  companion::UniqueFd write_png_animation(std::size_t k, const CopyOrder& order,
+                                          PictureFiles& files, Effects& effects) {
+    Unfinished file;
+    if (!open_unfinished(order, file)) return {};  // stopped
+    if (file.failure) {
+      effects.copies.push_back(CopyEffect{k, CopyEffect::State::kFailed, std::move(*file.failure)});
+      return {};
+    }
+    const PictureClaim& claim = files.claim();
+    const videos::TranscodeOutcome outcome = tools_.animate(
+        files.fd(), file.fd.get(), videos::AnimationPlan{claim.width, claim.height, claim.frames},
+        unfinished_.stop_token());
+    if (outcome.ending != videos::Ending::kDone) {
+      unfinished_.abandon(file.dir, file.name);
+      if (outcome.ending == videos::Ending::kFailed) effects.failure = outcome.reason;
+      return {};
+    }
+    // The very file written, whatever its name holds by then.
+    const std::string own = "/proc/self/fd/" + std::to_string(file.fd.get());
+    companion::UniqueFd gif(::open(own.c_str(), O_RDONLY | O_CLOEXEC));
+    auto effect =
+        finish(k, order, PictureFormat::kGif, file, CopyResult{CopyResult::State::kWritten, ""});
+    if (!effect) return {};  // stopped
+    const bool made = effect->state == CopyEffect::State::kMade;
+    effects.copies.push_back(std::move(*effect));
+    if (!made) return {};
+    if (!gif) effects.failure = "its GIF cannot be read again: " + companion::error_text(errno);
+    return gif;
+  }
+
+  // The GIF of an animated PNG as this program wrote it, open to read; or
+  // nothing, the reason in `effects`.
+  companion::UniqueFd written_animation(Effects& effects) {
+    const RenditionTarget& target = *picture_.rendition;
+    std::string why;
+    companion::UniqueFd gif = companion::open_to_read(folder_.dir(), target.name, why);
+    if (!gif) {
+      effects.failure = target.name + " cannot be read: " + why;
+      return {};
+    }
+    const FileStamp now = stamp_of(gif.get());
+    const FileStamp& was = target.entry.stamp;
+    if (now.inode != was.inode || now.size != was.size || now.mtime_ns != was.mtime_ns) {
+      effects.failure = target.name + " changed while its copies were to be made";
+      return {};
+    }
+    return gif;
+  }
+
   // True when the picture is the source of an animated rendition.
   bool animation() const { return picture_.rendition && picture_.rendition->animated; }
 
@@ -291,6 +394,7 @@ class CopyMaking {
   const PicturePlan& picture_;
   UnfinishedFiles& unfinished_;
   DecodeMemory& memory_;
+  videos::VideoTools& tools_;
 };
 
 }  // namespace
@@ -337,7 +441,8 @@ std::optional<PictureReport> decide_from_memory(PictureTask& task) {
 }
 
 PictureReport work_on_picture(PictureTask& task, ImagingSource& imaging,
-                              UnfinishedFiles& unfinished, DecodeMemory& memory) {
+                              UnfinishedFiles& unfinished, DecodeMemory& memory,
+                              videos::VideoTools& tools) {
   const PicturePlan& picture = picture_of(task);
   PictureFiles files(*task.folder, picture, imaging);
   std::optional<Verdict> verdict = settle(case_of(task), task.known, files);
@@ -353,7 +458,7 @@ PictureReport work_on_picture(PictureTask& task, ImagingSource& imaging,
     remove_made_from(task.folder->dir(), picture.name, *verdict->remove, verdict->report);
   }
   if (!verdict->orders.empty()) {
-    effects = CopyMaking(*task.folder, picture, unfinished, memory)
+    effects = CopyMaking(*task.folder, picture, unfinished, memory, tools)
                   .make(verdict->orders, *task.known.picture->facts, files, task.known);
   }
   return placed(task, compose_report(picture, *verdict, effects));

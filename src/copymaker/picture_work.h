@@ -9,6 +9,7 @@
 #include "imaging/imaging.h"
 #include "rules/picture_decision.h"
 #include "rules/report.h"
+#include "videos/video_tools.h"
 
 namespace ombrelta::copymaker {
 
@@ -45,8 +46,10 @@ std::optional<PictureReport> decide_from_memory(PictureTask& task);
 // remember, and remembering them), makes the copies ordered (each written
 // under an unfinished name, given its mode and time, then renamed into
 // place) and reports. The decode waits its turn in `memory`, and fails
-// when it alone needs more.
+// when it alone needs more. The GIF of an animated PNG is made by
+// `tools`' ffmpeg, its copies then of that GIF.
 PictureReport work_on_picture(PictureTask& task, ImagingSource& imaging,
-                              UnfinishedFiles& unfinished, DecodeMemory& memory);
+                              UnfinishedFiles& unfinished, DecodeMemory& memory,
+                              videos::VideoTools& tools);
 
 }  // namespace ombrelta::copymaker

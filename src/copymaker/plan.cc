@@ -94,16 +94,19 @@ CopyPlan plan_copy(int copy_dir, const FolderIndex& names, const std::string& pi
   return copy;
 }
 
-// True when the source `name` is an animated WebP, of more than one frame
-// by what its header claims: its rendition is an animated GIF. Read on the
-// file opened as every source is, before anything decodes it.
+// True when the source `name` is an animated WebP or PNG, of more than one
+// frame by what its header claims: its rendition is an animated GIF. Read
+// on the file opened as every source is, before anything decodes it.
 bool animated_source(int dir, const std::string& name) {
-  if (!ascii_lower(name).ends_with(".webp")) return false;
+  const std::string lower = ascii_lower(name);
+  if (!lower.ends_with(".webp") && !lower.ends_with(".png")) return false;
   std::string why;
   const companion::UniqueFd fd = companion::open_to_read(dir, name, why);
   if (!fd) return false;
   const PictureClaim claim = claim_of(fd.get());
-  return claim.format == PictureClaim::Format::kWebp && claim.frames > 1;
+  return (claim.format == PictureClaim::Format::kWebp ||
+          claim.format == PictureClaim::Format::kPng) &&
+         claim.frames > 1;
 }
 
 }  // namespace

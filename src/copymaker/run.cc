@@ -126,11 +126,12 @@ void Run::execute(const std::vector<const FolderPlan*>& plans) {
       }
       if (!started) {
         started = true;
+        video_tools();  // found before the workers share it
         workers = start_workers(jobs);
       }
       if (!workers) {
         if (stopped()) break;
-        this->report(work_on_picture(task, imaging_, unfinished_, decode_memory_));
+        this->report(work_on_picture(task, imaging_, unfinished_, decode_memory_, *video_tools_));
         finish(*active);
         continue;
       }
@@ -181,7 +182,7 @@ void Run::work() {
       queue_.pop_front();
       queue_changed_.notify_all();
     }
-    report(work_on_picture(task, imaging_, unfinished_, decode_memory_));
+    report(work_on_picture(task, imaging_, unfinished_, decode_memory_, *video_tools_));
     finish(*task.folder);
   }
 }

@@ -106,9 +106,25 @@ std::uint64_t animation_rendition_cost(const DecodeShape& shape,
   return saturating_plus(saturating_plus(held, saturating_times(canvas, 2)), copying);
 }
 
+// An animated PNG rendered as a GIF by ffmpeg: every frame held (3 bytes a
+// pixel) until the palette is made of them all, beside the decoder's
+// canvases and the filters' frames; then, ffmpeg gone, the GIF's copies
+// made as a GIF picture's.
+std::uint64_t png_animation_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes) {
+  const std::uint64_t canvas = area(shape.width, shape.height, kGifPixelBytes);
+  const std::uint64_t held = area(shape.width, shape.height, saturating_times(shape.frames, 3));
+  const std::uint64_t child = saturating_plus(held, saturating_times(canvas, 4));
+  DecodeShape gif = shape;
+  gif.format = PictureFormat::kGif;
+  return std::max(child, gif_cost(gif, sizes));
+}
+
 std::uint64_t rendition_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes) {
   if (shape.format == PictureFormat::kWebp && shape.frames > 1) {
     return animation_rendition_cost(shape, sizes);
+  }
+  if (shape.format == PictureFormat::kPng && shape.frames > 1) {
+    return png_animation_cost(shape, sizes);
   }
   const std::uint64_t decoded = area(shape.width, shape.height, kSourcePixelBytes);
   const std::uint64_t rendered = area(shape.width, shape.height, kRenderedPixelBytes);

@@ -75,7 +75,9 @@ std::vector<std::size_t> most_pixels_first(const std::vector<Dimensions>& sizes)
 // - a rendition's source: decoded whole at up to 8 bytes a pixel (16-bit
 //   bands with alpha), and beside it what is made of it, upright, 8-bit
 //   sRGB on white; then that and each copy as it is made, the rendition
-//   first. An animated WebP: all its frames held, as a GIF's are.
+//   first. An animated WebP: all its frames held, as a GIF's are. An
+//   animated PNG: all its frames held by ffmpeg, then the copies of its GIF
+//   made as a GIF picture's.
 std::uint64_t decode_cost(const DecodeShape& shape, const std::vector<Dimensions>& sizes);
 
 // The widest and the highest of the copies of `sizes` (upright), each

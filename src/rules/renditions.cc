@@ -55,8 +55,9 @@ std::vector<RenditionPlan> plan_renditions(
   std::stable_sort(sources.begin(), sources.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  std::map<std::size_t, RenditionPlan> plans;        // by place in the listing
-  std::map<std::string, std::string> first_of_stem;  // lower-case stem: its source
+  std::map<std::size_t, RenditionPlan> plans;  // by place in the listing
+  // Lower-case stem: its source, and whether that source is an animation.
+  std::map<std::string, std::pair<std::string, bool>> first_of_stem;
   for (const auto& [type, place] : sources) {
     const std::string* source = &names[place];
     RenditionPlan plan;
@@ -64,9 +65,11 @@ std::vector<RenditionPlan> plan_renditions(
     plan.animated = animated && animated(*source);
     plan.name = rendition_name(*source, plan.animated);
     const std::string stem = ascii_lower(stem_of(*source));
-    const auto [first, fresh] = first_of_stem.emplace(stem, *source);
+    const auto [first, fresh] = first_of_stem.emplace(stem, std::pair(*source, plan.animated));
     if (!fresh) {
-      plan.note = Problem{*source, "no rendition: " + first->second + " makes " + plan.name};
+      const auto& [first_source, first_animated] = first->second;
+      plan.note = Problem{*source, "no rendition: " + first_source + " makes " +
+                                       rendition_name(*source, first_animated)};
       plans.emplace(place, std::move(plan));
       continue;
     }

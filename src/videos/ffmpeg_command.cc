@@ -90,6 +90,24 @@ std::vector<std::string> transcode_arguments(const WebCopyPlan& plan, const Tool
   return words;
 }
 
+std::vector<std::string> animation_arguments(const ToolUrls& urls) {
+  // A white frame of each frame's size and time, the frame laid over it;
+  // then all frames to the palette and, held meanwhile, through it.
+  const std::string filters =
+      "[0:v]format=rgba,split[frame][under];"
+      "[under]lutrgb=r=255:g=255:b=255:a=255[white];"
+      "[white][frame]overlay=format=rgb,split[shown][counted];"
+      "[counted]palettegen=reserve_transparent=0[palette];"
+      "[shown][palette]paletteuse";
+  return {"-hide_banner", "-nostdin", "-nostats", "-v", "error", "-xerror", "-y", "-threads", "1",
+          // Only the one container, from its descriptor.
+          "-format_whitelist", "apng", "-protocol_whitelist", "file", "-f", "apng", "-i",
+          urls.input, "-filter_complex", filters,
+          // Each frame as long as the PNG shows it: none added or dropped.
+          "-fps_mode", "passthrough", "-map_metadata", "-1", "-loop", "0", "-f", "gif",
+          urls.output};
+}
+
 ChildLimits probe_limits() { return {4 * kGiB, 60}; }
 
 ChildLimits transcode_limits(const WebCopyPlan& plan) {
@@ -102,6 +120,18 @@ ChildLimits transcode_limits(const WebCopyPlan& plan) {
   const double weight = std::max(1.0, plan.source_pixels / kFullHdPixels);
   const double processor = 60 + std::ceil(seconds) * 30 * weight;
   return {memory, static_cast<std::uint64_t>(processor)};
+}
+
+ChildLimits animation_limits(const AnimationPlan& plan) {
+  // Each frame held as it is given to the palette (3 bytes a pixel) with
+  // room to spare, beside the decoder's canvases and the filters' frames.
+  const double pixels = double(plan.width) * double(plan.height);
+  const double frames = double(std::max<std::uint64_t>(1, plan.frames));
+  const double memory = double(kGiB) + pixels * (8 * frames + 32);
+  // Generous: a few milliseconds a megapixel of each frame is the work.
+  const double processor = 60 + std::ceil(pixels * frames / 1e6);
+  return {static_cast<std::uint64_t>(std::min(memory, 1e18)),
+          static_cast<std::uint64_t>(std::min(processor, 1e9))};
 }
 
 }  // namespace ombrelta::videos

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,26 @@ std::string filter_chain(const WebCopyPlan& plan);
 // ffmpeg's arguments (after its name) for the web copy that `plan` says.
 std::vector<std::string> transcode_arguments(const WebCopyPlan& plan, const ToolUrls& urls);
 
+// The frames of an animated PNG to be made into a looping GIF.
+struct AnimationPlan {
+  std::uint64_t width = 0;  // of its canvas
+  std::uint64_t height = 0;
+  std::uint64_t frames = 1;  // as its header claims
+};
+
+// ffmpeg's arguments (after its name) for the GIF of the animated PNG at
+// `urls.input`: each frame on white (the decoder blends and disposes of
+// them as the PNG says), its time kept, in one palette made of all its
+// frames, looping, without any tag of the source, written to `urls.output`.
+std::vector<std::string> animation_arguments(const ToolUrls& urls);
+
 // The limits of a probe, and of the transcode of `plan`: memory with room
 // for its threads and frames, processor time in proportion to its length
 // and frame size.
 ChildLimits probe_limits();
 ChildLimits transcode_limits(const WebCopyPlan& plan);
+// The limits of the GIF of `plan`: all its frames held until the palette
+// is made of them.
+ChildLimits animation_limits(const AnimationPlan& plan);
 
 }  // namespace ombrelta::videos

@@ -111,4 +111,21 @@ TranscodeOutcome FfmpegTools::transcode(int source, int output, const WebCopyPla
   return outcome;
 }
 
+TranscodeOutcome FfmpegTools::animate(int source, int output, const AnimationPlan& plan,
+                                      std::stop_token stop) {
+  const ToolUrls urls;
+  ChildCommand command{
+      paths_.ffmpeg, animation_arguments(urls), {source, output}, animation_limits(plan)};
+  const ChildEnd end = run_child(
+      command, [](std::string_view) { return true; }, stop);
+  TranscodeOutcome outcome;
+  if (std::string failure = child_failure(end, command.limits, "ffmpeg"); !failure.empty()) {
+    outcome.ending = ending_of(end);
+    outcome.reason = std::move(failure);
+    return outcome;
+  }
+  outcome.ending = Ending::kDone;
+  return outcome;
+}
+
 }  // namespace ombrelta::videos

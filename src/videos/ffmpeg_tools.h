@@ -25,6 +25,8 @@ class FfmpegTools final : public VideoTools {
   ProbeOutcome probe(int source, std::stop_token stop) override;
   TranscodeOutcome transcode(int source, int output, const WebCopyPlan& plan,
                              const ProgressReport& progress, std::stop_token stop) override;
+  TranscodeOutcome animate(int source, int output, const AnimationPlan& plan,
+                           std::stop_token stop) override;
 
  private:
   ToolPaths paths_;

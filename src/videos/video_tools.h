@@ -4,6 +4,7 @@
 #include <stop_token>
 #include <string>
 
+#include "videos/ffmpeg_command.h"
 #include "videos/video_decision.h"
 #include "videos/video_facts.h"
 
@@ -39,6 +40,11 @@ class VideoTools {
   // empty file open to read and write.
   virtual TranscodeOutcome transcode(int source, int output, const WebCopyPlan& plan,
                                      const ProgressReport& progress, std::stop_token stop) = 0;
+
+  // Writes the looping GIF of the animated PNG open as `source` into
+  // `output`, an empty file.
+  virtual TranscodeOutcome animate(int source, int output, const AnimationPlan& plan,
+                                   std::stop_token stop) = 0;
 };
 
 }  // namespace ombrelta::videos

@@ -198,14 +198,22 @@ TEST_F(Renditions, ACutSourceIsNamedAndTheRestMade) {
   const std::string whole = read_file(pics("whole.heic"));
   ombrelta::testing::write_file(pics("cut.heic"), whole.substr(0, whole.size() * 2 / 3));
   red_picture(120, 80, false).pngsave(pics("shot.png").c_str());
+  // An animated PNG cut short, which ffmpeg renders.
+  shell("ffmpeg -hide_banner -v error -y -f lavfi -i testsrc=s=160x120:r=5:d=0.6 -f apng '" +
+        pics("screen.apng") + "'");
+  const std::string screen = read_file(pics("screen.apng"));
+  ombrelta::testing::write_file(pics("broken.png"), screen.substr(0, screen.size() * 2 / 3));
+  std::filesystem::remove(pics("screen.apng"));
   const RunResult run = run_copies(pics(), {"--copy", "thumbs=h32"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "cut.heic: cut short: the file ends before the picture does\n");
+  EXPECT_EQ(run.err,
+            "broken.png: corrupt input packet in stream 0\n"
+            "cut.heic: cut short: the file ends before the picture does\n");
   EXPECT_EQ(summary(run),
-            "3 pictures: 2 renditions made, 0 videos made, 2 copies made, 0 up to date, 0 passed "
-            "over, 1 failed");
-  EXPECT_EQ(names_in(pics()),
-            (Strings{"cut.heic", "shot.jpg", "shot.png", "thumbs", "whole.heic", "whole.jpg"}));
+            "4 pictures: 2 renditions made, 0 videos made, 2 copies made, 0 up to date, 0 passed "
+            "over, 2 failed");
+  EXPECT_EQ(names_in(pics()), (Strings{"broken.png", "cut.heic", "shot.jpg", "shot.png", "thumbs",
+                                       "whole.heic", "whole.jpg"}));
 }
 
 // The dry run lists the renditions it would make; --renditions chooses the
@@ -284,6 +292,19 @@ TEST_F(Renditions, EachKindOfSource) {
        "moving.gif",
        "gifload",
        {red, green, blue}},
+      // By ffmpeg's APNG encoder, as screen recorders write: 3 frames of
+      // 200 ms, the left quarter of each transparent.
+      {"screen.png",
+       [&](const std::string& path) {
+         shell(
+             "ffmpeg -hide_banner -v error -y -f lavfi -i \"color=c=black:s=64x48:r=5:d=0.6,"
+             "format=rgba,geq=r='if(eq(N,0),230,20)':g='if(eq(N,1),200,20)':"
+             "b='if(eq(N,2),220,20)':a='if(lt(X,16),0,255)'\" -f apng -plays 0 '" +
+             path + "'");
+       },
+       "screen.gif",
+       "gifload",
+       {red, green, blue}},
       // 16 bits a band, as scanners write.
       {"deep.tif",
        [&](const std::string& path) {
@@ -330,13 +351,14 @@ TEST_F(Renditions, EachKindOfSource) {
       << text(colour_at(pics("p3.heic"), 32, 24));
   EXPECT_EQ(read_picture(pics("burst.heic")).pages, 2);
   EXPECT_EQ(read_picture(pics("moving.webp")).pages, 3);
+  EXPECT_TRUE(read_file(pics("screen.png")).find("acTL") != std::string::npos);
   EXPECT_EQ(VImage::new_from_file(pics("deep.tif").c_str()).format(), VIPS_FORMAT_USHORT);
 
   const RunResult run = run_copies(pics(), {"--copy", "thumbs=h24"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(summary(run),
-            "6 pictures: 6 renditions made, 0 videos made, 6 copies made, 0 up to date, 0 passed "
+            "7 pictures: 7 renditions made, 0 videos made, 7 copies made, 0 up to date, 0 passed "
             "over, 0 failed");
   for (const auto& c : cases) {
     for (const std::string& made : {pics(c.rendition), pics("thumbs/") + c.rendition}) {
@@ -357,13 +379,37 @@ TEST_F(Renditions, EachKindOfSource) {
   }
   EXPECT_EQ(read_picture(pics("moving.gif")).delays, (std::vector<int>{100, 200, 300}));
   EXPECT_EQ(read_picture(pics("thumbs/moving.gif")).delays, (std::vector<int>{100, 200, 300}));
+  // The animated PNG's frames keep their times, and are white where they
+  // were transparent.
+  for (const std::string& made : {pics("screen.gif"), pics("thumbs/screen.gif")}) {
+    const Picture picture = read_picture(made);
+    EXPECT_EQ(picture.delays, (std::vector<int>{200, 200, 200})) << made;
+    for (int page = 0; page < 3; ++page) {
+      const Rgb colour = colour_at(made, 3, picture.height / 2, page);
+      EXPECT_TRUE(near(colour, {255, 255, 255}, 6))
+          << made << " frame " << page << ": " << text(colour);
+    }
+  }
 
   // Nothing to do the second time; the animation's rendition is its own.
+  const Stamp screen = stamp(pics("screen.gif")), screen_thumb = stamp(pics("thumbs/screen.gif"));
   const RunResult second = run_copies(pics(), {"--copy", "thumbs=h24"});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(summary(second),
-            "6 pictures: 0 renditions made, 0 videos made, 0 copies made, 6 up to date, 0 passed "
+            "7 pictures: 0 renditions made, 0 videos made, 0 copies made, 7 up to date, 0 passed "
             "over, 0 failed");
+  EXPECT_TRUE(stamp(pics("screen.gif")) == screen);
+  EXPECT_TRUE(stamp(pics("thumbs/screen.gif")) == screen_thumb);
+
+  // A copy of the animated PNG's GIF deleted: made again of that GIF.
+  ASSERT_EQ(std::remove(pics("thumbs/screen.gif").c_str()), 0);
+  const RunResult third = run_copies(pics(), {"--copy", "thumbs=h24"});
+  EXPECT_EQ(third.status, 0) << third.err;
+  EXPECT_EQ(summary(third),
+            "7 pictures: 0 renditions made, 0 videos made, 1 copy made, 6 up to date, 0 passed "
+            "over, 0 failed");
+  EXPECT_TRUE(stamp(pics("screen.gif")) == screen);
+  EXPECT_EQ(read_picture(pics("thumbs/screen.gif")).delays, (std::vector<int>{200, 200, 200}));
 }
 
 }  // namespace

@@ -114,10 +114,11 @@ TEST(Renditions, WhatStandsForARendition) {
 // is the rendition.
 TEST(Renditions, AnAnimationBecomesAGif) {
   const std::set<std::string> ours = {"d.gif", "e.jpg"};
-  const std::set<std::string> animations = {"a.webp", "b.webp", "c.webp", "d.webp", "e.webp"};
+  const std::set<std::string> animations = {"a.webp", "b.webp", "c.webp",
+                                            "d.webp", "e.webp", "g.png"};
   const std::vector<RenditionPlan> plans = plan_renditions(
       {"a.webp", "b.webp", "B.GIF", "c.JPG", "c.webp", "d.gif", "d.webp", "e.jpg", "e.webp",
-       "f.webp"},
+       "f.webp", "g.heic", "g.png"},
       default_rendition_types(), [&](const std::string& name) { return ours.contains(name); },
       [&](const std::string& name) { return animations.contains(name); });
   const struct {
@@ -134,6 +135,9 @@ TEST(Renditions, AnAnimationBecomesAGif) {
       // A still rendition of ours, from before the source became an animation.
       {"e.webp", "e.gif", false, false, "no rendition: e.jpg stands for it"},
       {"f.webp", "f.jpg", false, true, ""},
+      {"g.heic", "g.jpg", false, true, ""},
+      // An animated PNG beside a still source of its stem, which wins.
+      {"g.png", "g.gif", false, false, "no rendition: g.heic makes g.jpg"},
   };
   ASSERT_EQ(plans.size(), std::size(expected));
   for (std::size_t i = 0; i < plans.size(); ++i) {

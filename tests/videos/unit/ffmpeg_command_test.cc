@@ -100,6 +100,25 @@ TEST(FfmpegCommand, Probe) {
 
 // Memory grows with threads and frames; processor time with the length and
 // the frame; a video of unknown length gets the time of the longest.
+// An animated PNG's GIF: the one container from its descriptor, frames on
+// white at their own times, one palette, looping, no tags.
+TEST(FfmpegCommand, AnimatedPng) {
+  EXPECT_EQ(joined(animation_arguments(ToolUrls{})),
+            "-hide_banner -nostdin -nostats -v error -xerror -y -threads 1"
+            " -format_whitelist apng -protocol_whitelist file -f apng -i /dev/fd/3"
+            " -filter_complex [0:v]format=rgba,split[frame][under];"
+            "[under]lutrgb=r=255:g=255:b=255:a=255[white];"
+            "[white][frame]overlay=format=rgb,split[shown][counted];"
+            "[counted]palettegen=reserve_transparent=0[palette];[shown][palette]paletteuse"
+            " -fps_mode passthrough -map_metadata -1 -loop 0 -f gif /dev/fd/4");
+  const ChildLimits small = animation_limits(AnimationPlan{64, 48, 3});
+  EXPECT_EQ(small.processor_seconds, 61u);
+  // Every frame is held until the palette is made of them all.
+  const ChildLimits many = animation_limits(AnimationPlan{1000, 1000, 100});
+  EXPECT_GT(many.address_space, small.address_space + 100u * 1000 * 1000 * 3);
+  EXPECT_EQ(many.processor_seconds, 60u + 100);
+}
+
 TEST(FfmpegCommand, Limits) {
   WebCopyPlan plan = plain_plan();
   const ChildLimits small = transcode_limits(plan);
