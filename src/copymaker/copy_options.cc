@@ -5,6 +5,7 @@
 
 #include "budget/pixel_budget.h"
 #include "companion/command_line.h"
+#include "companion/processors.h"
 
 namespace ombrelta::copymaker {
 
@@ -110,6 +111,7 @@ void CopyOptions::add_to(CLI::App& app, CopySettings& settings) {
 }
 
 std::string CopyOptions::finish(CopySettings& settings) const {
+  settings.processors = companion::processor_count();
   settings.sizes.clear();
   if (copy_texts_.empty()) {
     settings.sizes = default_sizes();

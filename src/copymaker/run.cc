@@ -143,7 +143,9 @@ void Run::execute(const std::vector<const FolderPlan*>& plans) {
     }
     if (stopped()) break;
     if (videos) {
-      // While the workers go on with the pictures handed out.
+      // ffmpeg's threads are as many as the workers.
+      if (settings_.processors < 2 * static_cast<int>(jobs)) wait_until_idle();
+      if (stopped()) break;
       work_on_videos(
           *active, video_tools(), unfinished_,
           [&](const PictureReport& report) {
@@ -180,11 +182,20 @@ void Run::work() {
       if (queue_.empty() || stopped()) return;
       task = std::move(queue_.front());
       queue_.pop_front();
+      ++busy_;
       queue_changed_.notify_all();
     }
     report(work_on_picture(task, imaging_, unfinished_, decode_memory_, *video_tools_));
     finish(*task.folder);
+    const std::lock_guard lock(queue_mutex_);
+    --busy_;
+    queue_changed_.notify_all();
   }
+}
+
+void Run::wait_until_idle() {
+  std::unique_lock lock(queue_mutex_);
+  queue_changed_.wait(lock, stop_, [&] { return queue_.empty() && busy_ == 0; });
 }
 
 void Run::finish(ActiveFolder& folder) {

@@ -51,7 +51,10 @@ class RunListener {
 //
 // The videos of a folder are worked on by the thread that hands out the
 // pictures, one after another, once its pictures are handed out, with
-// `video_tools` (ffmpeg and ffprobe found in PATH when none is given).
+// `video_tools` (ffmpeg and ffprobe found in PATH when none is given). The
+// pictures handed out go on beside a video only when `settings.processors`
+// has room for the workers and ffmpeg's threads; else the video waits for
+// them.
 class Run {
  public:
   Run(const CopySettings& settings, ImagingSource& imaging, RunListener& listener,
@@ -67,6 +70,8 @@ class Run {
 
  private:
   void work();
+  // Waits until no picture is handed out or worked on, or the stop.
+  void wait_until_idle();
   bool start_workers(std::size_t jobs);
   // One picture of the folder is done.
   void finish(ActiveFolder& folder);
@@ -90,6 +95,7 @@ class Run {
   std::mutex queue_mutex_;
   std::condition_variable_any queue_changed_;
   std::deque<PictureTask> queue_;
+  std::size_t busy_ = 0;  // workers on a picture
   bool dispatched_ = false;
   std::vector<std::unique_ptr<ActiveFolder>> folders_;
   std::vector<std::jthread> workers_;  // none when none could be started

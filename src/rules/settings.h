@@ -36,6 +36,9 @@ struct CopySettings {
   std::uint64_t max_seconds = 120;
   bool dry_run = false;  // only say what would be made
   int jobs = 1;          // pictures at once
+  // Processors the run may use. ffmpeg makes a web copy on `jobs` threads:
+  // pictures go on beside it only when there are processors for both.
+  int processors = 1;
 };
 
 // thumbs=h160 and medium=1600x1200.

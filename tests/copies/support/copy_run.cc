@@ -57,13 +57,15 @@ std::vector<std::string> CopyRun::made() const {
 }
 
 CopyRun run_copies(const std::vector<std::string>& folders, const copymaker::CopySettings& settings,
-                   copymaker::ImagingSource& imaging) {
+                   copymaker::ImagingSource& imaging, videos::VideoTools* video_tools) {
   CopyRun run;
   std::vector<copymaker::FolderRequest> requests;
   for (const std::string& folder : folders) requests.push_back({folder, folder + "/"});
-  run.plans = copymaker::plan_folders(requests, settings.sizes);
+  run.plans = copymaker::plan_folders(
+      requests, settings.sizes, {},
+      video_tools != nullptr ? settings.video_types : std::vector<std::string>{});
   Recorder recorder(run);
-  copymaker::Run copies(settings, imaging, recorder);
+  copymaker::Run copies(settings, imaging, recorder, {}, video_tools);
   copies.execute(run.plans);
   std::sort(run.reports.begin(), run.reports.end(), [](const auto& a, const auto& b) {
     return std::pair(a.folder, a.picture) < std::pair(b.folder, b.picture);

@@ -31,9 +31,10 @@ struct CopyRun {
   std::vector<std::string> made() const;
 };
 
-// Plans `folders` and runs the copies with `imaging`.
+// Plans `folders` and runs the copies with `imaging`; with `video_tools`,
+// the videos of the settings' types too.
 CopyRun run_copies(const std::vector<std::string>& folders, const copymaker::CopySettings& settings,
-                   copymaker::ImagingSource& imaging);
+                   copymaker::ImagingSource& imaging, videos::VideoTools* video_tools = nullptr);
 
 // Settings with the given "FOLDER=SIZE" copies, one job.
 copymaker::CopySettings settings_of(const std::vector<std::string>& copies);

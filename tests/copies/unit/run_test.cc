@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -513,6 +516,68 @@ TEST_F(CopyRunTest, AStopMakesNoMoreCopiesAndLeavesNothingUnfinished) {
   EXPECT_TRUE(run.stopped());
   EXPECT_EQ(names("thumbs"), (Strings{"p0.jpg"}));
   EXPECT_EQ(names("medium"), (Strings{"p0.jpg"}));
+}
+
+// A video tool that calls `at_probe` as a video is probed, and makes
+// nothing.
+class ProbeWatch final : public videos::VideoTools {
+ public:
+  explicit ProbeWatch(std::function<void()> at_probe) : at_probe_(std::move(at_probe)) {}
+  videos::ProbeOutcome probe(int, std::stop_token) override {
+    at_probe_();
+    return {videos::Ending::kFailed, {}, "probed by the test"};
+  }
+  videos::TranscodeOutcome transcode(int, int, const videos::WebCopyPlan&,
+                                     const videos::ProgressReport&, std::stop_token) override {
+    return {videos::Ending::kFailed, "not made by the test"};
+  }
+  videos::TranscodeOutcome animate(int, int, const videos::AnimationPlan&,
+                                   std::stop_token) override {
+    return {videos::Ending::kFailed, "not made by the test"};
+  }
+
+ private:
+  std::function<void()> at_probe_;
+};
+
+// ffmpeg gets as many threads as there are workers: with processors for
+// only one of them, a folder's video waits until its pictures are done;
+// with processors for both, it starts while they are made.
+TEST_F(CopyRunTest, AVideoStartsBesidePicturesOnlyWithProcessorsForBoth) {
+  for (int p = 0; p < 4; ++p)
+    picture("p" + std::to_string(p) + ".jpg", fake_picture("jpeg", 2000, 1333));
+  picture("clip.mov", "a video");
+  for (const bool room : {false, true}) {
+    SCOPED_TRACE(room ? "processors for both" : "processors for one");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool probed = false;
+    int delivered = 0;  // copies written
+    int delivered_at_probe = -1;
+    imaging_.before_delivery = [&] {
+      std::unique_lock lock(mutex);
+      // Beside a video, the first copies wait for its probe.
+      if (room) changed.wait_for(lock, std::chrono::seconds(5), [&] { return probed; });
+      ++delivered;
+    };
+    ProbeWatch tools([&] {
+      const std::lock_guard lock(mutex);
+      delivered_at_probe = delivered;
+      probed = true;
+      changed.notify_all();
+    });
+    copymaker::CopySettings settings = settings_of({"thumbs=h160", "medium=1600x1200"});
+    settings.jobs = 2;
+    settings.processors = room ? 4 : 2;
+    settings.force = true;
+    const CopyRun done = run_copies({pics()}, settings, imaging_, &tools);
+    EXPECT_EQ(done.made().size(), 8u);
+    if (room) {
+      EXPECT_LT(delivered_at_probe, 8);
+    } else {
+      EXPECT_EQ(delivered_at_probe, 8);
+    }
+  }
 }
 
 }  // namespace
