@@ -235,11 +235,9 @@ VImage whole(const VImage& loaded) {
   return image;
 }
 
-// The one decode of a rendition's source: whole, upright (a HEIF is by
-// its decoder, the others by their EXIF orientation), in 8-bit sRGB from
-// its embedded profile, transparency flattened onto white.
-VImage decode_source(int fd, PictureFormat format) {
-  VImage image = whole(load_source(source_of(fd), format)).autorot();
+// `image` in memory, in 8-bit sRGB from its embedded profile, its
+// transparency flattened onto white.
+VImage srgb_on_white(VImage image) {
   if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
     image = image.icc_transform("srgb", VImage::option()
                                             ->set("embedded", true)
@@ -251,20 +249,18 @@ VImage decode_source(int fd, PictureFormat format) {
   return image.cast(VIPS_FORMAT_UCHAR).copy_memory();
 }
 
+// The one decode of a rendition's source: whole, upright (a HEIF is by
+// its decoder, the others by their EXIF orientation), in 8-bit sRGB from
+// its embedded profile, transparency flattened onto white.
+VImage decode_source(int fd, PictureFormat format) {
+  return srgb_on_white(whole(load_source(source_of(fd), format)).autorot());
+}
+
 // The one decode of an animated WebP rendered as a GIF: all its frames, one
 // under the other, each in 8-bit sRGB on white as a still source is; its
 // frames' times and loops kept for the GIF encoder.
 VImage decode_animation_source(int fd) {
-  VImage image = whole(VImage::webpload_source(source_of(fd), load_options()->set("n", -1)));
-  if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
-    image = image.icc_transform("srgb", VImage::option()
-                                            ->set("embedded", true)
-                                            ->set("intent", VIPS_INTENT_RELATIVE)
-                                            ->set("depth", 8));
-  }
-  image = image.colourspace(VIPS_INTERPRETATION_sRGB);
-  if (image.has_alpha()) image = image.flatten(VImage::option()->set("background", 255.0));
-  return image.cast(VIPS_FORMAT_UCHAR).copy_memory();
+  return srgb_on_white(whole(VImage::webpload_source(source_of(fd), load_options()->set("n", -1))));
 }
 
 VImage load_animation(int fd) {
