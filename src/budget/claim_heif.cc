@@ -96,15 +96,19 @@ class HeifReader {
     std::uint8_t b[4];
     if (!bytes_.read(meta.iinf.body, b, 1)) return false;
     const std::uint64_t first = meta.iinf.body + 4 + (b[0] == 0 ? 2 : 4);
-    return for_each_box(bytes_, first, meta.iinf.end, [&](const Box& box) {
+    bool read = true;  // a box that cannot be read is no answer
+    const bool whole = for_each_box(bytes_, first, meta.iinf.end, [&](const Box& box) {
       std::uint8_t e[14];
-      if (!box.is("infe") || !bytes_.read(box.body, e, 1) || e[0] < 2) return true;
+      if (!box.is("infe")) return true;
+      if (!bytes_.read(box.body, e, 1)) return read = false;
+      if (e[0] < 2) return true;
       const bool wide = e[0] >= 3;
-      if (!bytes_.read(box.body, e, wide ? 14 : 12)) return false;
+      if (!bytes_.read(box.body, e, wide ? 14 : 12)) return read = false;
       if (item_id(e + 4, wide) != meta.primary) return true;
       grid = std::memcmp(e + (wide ? 10 : 8), "grid", 4) == 0;
       return false;
     });
+    return whole && read;
   }
 
   // The property indices the ipma boxes give the primary item.
@@ -135,11 +139,16 @@ class HeifReader {
     if (meta.iprp.end == 0) return true;
     std::vector<std::uint32_t> indices;
     Box ipco;
-    bool whole = for_each_box(bytes_, meta.iprp.body, meta.iprp.end, [&](const Box& box) {
+    // An ipma that cannot be read to its end is no answer either: what a
+    // part of it gives may not be what the whole gives.
+    bool read = true;
+    const bool whole = for_each_box(bytes_, meta.iprp.body, meta.iprp.end, [&](const Box& box) {
       if (box.is("ipco")) ipco = box;
-      return !box.is("ipma") || primary_properties(box, meta.primary, indices);
+      if (box.is("ipma") && !primary_properties(box, meta.primary, indices)) return read = false;
+      return true;
     });
-    if (!whole || ipco.end == 0 || indices.empty()) return whole;
+    if (!whole || !read) return false;
+    if (ipco.end == 0 || indices.empty()) return true;
     std::uint32_t index = 0;
     return for_each_box(bytes_, ipco.body, ipco.end, [&](const Box& box) {
       ++index;
