@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "companion/files.h"
-#include "copymaker/inspect.h"
+#include "copymaker/entry_info.h"
 #include "rules/renditions.h"
 #include "rules/web_copies.h"
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "budget/header_budget.h"
-#include "copymaker/inspect.h"
+#include "copymaker/entry_info.h"
 #include "copymaker/made_from_files.h"
 #include "imaging/decode_cost.h"
 #include "rules/picture_report.h"

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "budget/header_budget.h"
+#include "copymaker/entry_info.h"
 #include "copymaker/fact_store.h"
-#include "copymaker/inspect.h"
 #include "copymaker/made_from_files.h"
 #include "rules/picture_names.h"
 #include "text/name_text.h"

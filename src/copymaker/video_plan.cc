@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "copymaker/inspect.h"
+#include "copymaker/entry_info.h"
 #include "text/name_text.h"
 
 namespace ombrelta::copymaker {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "copymaker/inspect.h"
+#include "copymaker/entry_info.h"
 #include "copymaker/made_from_files.h"
 #include "videos/video_decision.h"
 

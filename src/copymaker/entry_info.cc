@@ -1,5 +1,5 @@
 // What a folder's names stand for, and the stamps of open files, from the system.
-#include "copymaker/inspect.h"
+#include "copymaker/entry_info.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
