@@ -36,7 +36,7 @@ std::optional<std::size_t> source_type(std::string_view name,
                                        const std::vector<std::string>& types);
 
 // The rendition's name of a source: its name without the last type, plus
-// ".jpg", or ".gif" for an animation (an animated WebP).
+// ".jpg", or ".gif" for an animation (an animated WebP or PNG).
 std::string rendition_name(std::string_view source, bool animated = false);
 
 // How a rendition was made: what, when changed, makes it again.
