@@ -235,8 +235,13 @@ VImage whole(const VImage& loaded) {
   return image;
 }
 
+// `image` turned upright by its EXIF orientation; `image` itself when it
+// is upright already.
+VImage upright(const VImage& image) { return orientation_of(image) == 1 ? image : image.autorot(); }
+
 // `image` in memory, in 8-bit sRGB from its embedded profile, its
-// transparency flattened onto white.
+// transparency flattened onto white; `image` itself, not copied again, when
+// it is in memory and so already.
 VImage srgb_on_white(VImage image) {
   if (image.get_typeof(VIPS_META_ICC_NAME) != 0) {
     image = image.icc_transform("srgb", VImage::option()
@@ -244,16 +249,19 @@ VImage srgb_on_white(VImage image) {
                                             ->set("intent", VIPS_INTENT_RELATIVE)
                                             ->set("depth", 8));
   }
-  image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+  if (image.interpretation() != VIPS_INTERPRETATION_sRGB) {
+    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+  }
   if (image.has_alpha()) image = image.flatten(VImage::option()->set("background", 255.0));
-  return image.cast(VIPS_FORMAT_UCHAR).copy_memory();
+  if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
+  return image.copy_memory();
 }
 
 // The one decode of a rendition's source: whole, upright (a HEIF is by
 // its decoder, the others by their EXIF orientation), in 8-bit sRGB from
 // its embedded profile, transparency flattened onto white.
 VImage decode_source(int fd, PictureFormat format) {
-  return srgb_on_white(whole(load_source(source_of(fd), format)).autorot());
+  return srgb_on_white(upright(whole(load_source(source_of(fd), format))));
 }
 
 // The one decode of an animated WebP rendered as a GIF: all its frames, one
@@ -414,9 +422,15 @@ class VipsImaging final : public Imaging {
                                                         : PictureFormat::kJpeg;
       for (std::size_t k = 0; k < order.size() && !stop.stop_requested(); ++k) {
         const Dimensions size = sizes[order[k]];
-        VImage copy = resized(once ? source : load_animation(fd), size, from_picture || !once);
         const bool last = k + 1 == order.size();
-        if (once && !last) copy = copy.copy_memory();
+        VImage copy;
+        if (rendition && !encoding.animation && size.width == source.width() &&
+            size.height == source.height()) {
+          copy = source;  // the rendition itself: the decode as it is, in memory
+        } else {
+          copy = resized(once ? source : load_animation(fd), size, from_picture || !once);
+          if (once && !last) copy = copy.copy_memory();
+        }
         made.copies[order[k]] =
             write_copy(targets[order[k]].fd, encode(copy, output, encoding).get());
         if (once && !last && sizes[order[k + 1]].width <= size.width &&
