@@ -2,12 +2,15 @@
 // as far as its largest copy allows (1/8, 1/4 or 1/2 where the decoded
 // picture is still at least that copy's size), to nothing, JOBS pictures at
 // once, one libvips thread each. What no program making copies of these
-// pictures with libjpeg can go below.
+// pictures with libjpeg can go below. A picture of another format (the
+// HEIC pictures of the phone set) is decoded whole, as libvips decodes it.
 //
-//   ombrelta-decode-floor JOBS WIDTH HEIGHT PICTURE...
+//   ombrelta-decode-floor [--jpeg] JOBS WIDTH HEIGHT PICTURE...
 //
 // WIDTH x HEIGHT is the box of the largest copy (a picture is never
-// enlarged); prints the number of pictures decoded.
+// enlarged); with --jpeg each decoded picture is also encoded as a JPEG of
+// quality 85 into memory and dropped: the floor of a rendition. Prints the
+// number of pictures decoded.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -36,19 +39,32 @@ int shrink_for(int width, int height, int box_width, int box_height) {
   return shrink;
 }
 
-void decode(const std::string& path, int box_width, int box_height) {
+void decode(const std::string& path, int box_width, int box_height, bool jpeg) {
   const VImage header = VImage::new_from_file(path.c_str());
-  const int shrink = shrink_for(header.width(), header.height(), box_width, box_height);
-  const VImage picture = VImage::jpegload(
-      path.c_str(), VImage::option()->set("shrink", shrink)->set("access", VIPS_ACCESS_SEQUENTIAL));
-  picture.avg();  // every pixel decoded, nothing kept
+  const bool is_jpeg = std::string(header.get_string("vips-loader")) == "jpegload";
+  const int shrink =
+      is_jpeg ? shrink_for(header.width(), header.height(), box_width, box_height) : 1;
+  vips::VOption* options = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
+  if (is_jpeg) options->set("shrink", shrink);
+  const VImage picture = VImage::new_from_file(path.c_str(), options);
+  if (jpeg) {
+    VipsBlob* encoded = picture.jpegsave_buffer(VImage::option()->set("Q", 85)->set("strip", true));
+    vips_area_unref(VIPS_AREA(encoded));
+  } else {
+    picture.avg();  // every pixel decoded, nothing kept
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool jpeg = argc > 1 && std::string(argv[1]) == "--jpeg";
+  if (jpeg) {
+    --argc;
+    ++argv;
+  }
   if (VIPS_INIT(argv[0]) != 0 || argc < 5) {
-    std::fprintf(stderr, "usage: ombrelta-decode-floor JOBS WIDTH HEIGHT PICTURE...\n");
+    std::fprintf(stderr, "usage: ombrelta-decode-floor [--jpeg] JOBS WIDTH HEIGHT PICTURE...\n");
     return 2;
   }
   vips_concurrency_set(1);
@@ -64,7 +80,7 @@ int main(int argc, char** argv) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = next++) < pictures.size();) {
         try {
-          decode(pictures[i], box_width, box_height);
+          decode(pictures[i], box_width, box_height, jpeg);
         } catch (const vips::VError& e) {
           std::fprintf(stderr, "%s: %s\n", pictures[i].c_str(), e.what());
           ++failed;
