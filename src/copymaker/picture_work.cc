@@ -341,16 +341,11 @@ class CopyMaking {
       return failed(std::move(unkept));
     }
     // A rendition, a picture of the folder, reaches the disk before it
-    // takes its name, as a page does: after a power cut its name holds the
-    // old file or the new one, never a name without its bytes.
-    if (order.size_index == kRenditionOrder && fdatasync(file.fd.get()) != 0) {
-      const int error = errno;
-      unfinished_.abandon(file.dir, file.name);
-      return failed("cannot be written: " + companion::error_text(error));
-    }
-    const companion::Result<> finished = unfinished_.finish(file.dir, file.name, order.name);
-    if (finished.stopped()) return std::nullopt;
-    if (finished.failed()) return failed("cannot be renamed into place: " + finished.reason());
+    // takes its name, as a page does; a copy is made again when lost.
+    const companion::Result<> placed = unfinished_.publish(
+        file.dir, file.fd.get(), file.name, order.name, order.size_index == kRenditionOrder);
+    if (placed.stopped()) return std::nullopt;
+    if (placed.failed()) return failed(placed.reason());
     const FileStamp stamp = stamp_of(file.fd.get());
     if (order.size_index == kRenditionOrder) {
       folder_.facts().note_rendition(order.name,

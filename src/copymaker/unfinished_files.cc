@@ -61,6 +61,21 @@ companion::Result<> UnfinishedFiles::finish(int dir, const std::string& name,
   return companion::done();
 }
 
+companion::Result<> UnfinishedFiles::publish(int dir, int fd, const std::string& name,
+                                             std::string_view final_name, bool synced) {
+  if (synced && fdatasync(fd) != 0) {
+    const int error = errno;
+    abandon(dir, name);
+    if (stopped()) return companion::Stopped{};
+    return companion::Failed{"cannot be written: " + companion::error_text(error)};
+  }
+  companion::Result<> finished = finish(dir, name, final_name);
+  if (finished.failed()) {
+    return companion::Failed{"cannot be renamed into place: " + finished.reason()};
+  }
+  return finished;
+}
+
 void UnfinishedFiles::abandon(int dir, const std::string& name) {
   const std::lock_guard lock(mutex_);
   if (stopped()) return;  // removed by the stop

@@ -42,6 +42,15 @@ class UnfinishedFiles {
   // system's reason when it cannot be, stopped after the stop (the file is
   // then gone).
   companion::Result<> finish(int dir, const std::string& name, std::string_view final_name);
+  // Puts the complete file `name`, open as `fd`, in place under
+  // `final_name` as finish() does; when `synced`, only once its bytes have
+  // reached the disk, so that after a power cut the name holds the old file
+  // or the new one, never a name without its bytes. Failed with what to
+  // tell of it ("cannot be written: ..." when the bytes cannot be synced,
+  // "cannot be renamed into place: ..."), the file then gone; stopped after
+  // the stop.
+  companion::Result<> publish(int dir, int fd, const std::string& name, std::string_view final_name,
+                              bool synced);
   // Removes a file that will not be finished.
   void abandon(int dir, const std::string& name);
 

@@ -1,10 +1,7 @@
 // The work on the videos of an open folder: probes, decisions, web copies.
 #include "copymaker/video_work.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "copymaker/entry_info.h"
 #include "copymaker/made_from_files.h"
@@ -106,19 +103,12 @@ class VideoWork {
       return fail(done.reason);
     }
     // The web copy reaches the disk before its name does.
-    if (fdatasync(out) != 0) {
-      const std::string error = companion::error_text(errno);
-      unfinished_.abandon(folder_.dir(), name);
+    const companion::Result<> placed =
+        unfinished_.publish(folder_.dir(), out, name, plan.name, true);
+    if (placed.stopped()) return std::nullopt;
+    if (placed.failed()) {
       report.outcome = PictureReport::Outcome::kFailed;
-      report.failures.push_back(Problem{plan.name, "cannot be written: " + error});
-      return report;
-    }
-    const companion::Result<> finished = unfinished_.finish(folder_.dir(), name, plan.name);
-    if (finished.stopped()) return std::nullopt;
-    if (finished.failed()) {
-      report.outcome = PictureReport::Outcome::kFailed;
-      report.failures.push_back(
-          Problem{plan.name, "cannot be renamed into place: " + finished.reason()});
+      report.failures.push_back(Problem{plan.name, placed.reason()});
       return report;
     }
     const FileStamp stamp = stamp_of(out);

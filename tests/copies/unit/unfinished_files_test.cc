@@ -70,6 +70,32 @@ TEST(UnfinishedFiles, FinishingReplacesTheNameNeverWritingThroughALink) {
             (std::set<std::string>{"link.jpg", "new.jpg", "old.jpg", "target.txt"}));
 }
 
+// Publishing tells what failed as the user reads it, and leaves no
+// unfinished file either way.
+TEST(UnfinishedFiles, PublishingTellsWhatFailedAndLeavesNoUnfinishedFile) {
+  TempDir tmp;
+  ombrelta::testing::make_dir(tmp / "taken");
+  write_file(tmp / "taken/inside", "x");
+  const companion::UniqueFd dir = companion::open_folder(tmp.path());
+  UnfinishedFiles files;
+  for (const bool synced : {false, true}) {
+    companion::Result<UnfinishedFiles::File> file = files.create(dir.get());
+    ASSERT_TRUE(file.done());
+    const companion::Result<> placed =
+        files.publish(dir.get(), file.value().fd.get(), file.value().name, "taken", synced);
+    ASSERT_TRUE(placed.failed());
+    EXPECT_EQ(placed.reason(), "cannot be renamed into place: Is a directory");
+    file = files.create(dir.get());
+    ASSERT_TRUE(file.done());
+    ASSERT_EQ(write(file.value().fd.get(), "copy", 4), 4);
+    ASSERT_TRUE(
+        files.publish(dir.get(), file.value().fd.get(), file.value().name, "new.jpg", synced)
+            .done());
+    EXPECT_EQ(read_file(tmp / "new.jpg"), "copy");
+    EXPECT_EQ(names_in(dir.get()), (std::set<std::string>{"new.jpg", "taken"}));
+  }
+}
+
 // A stop removes every unfinished file at once; after it no file starts or
 // finishes.
 TEST(UnfinishedFiles, AStopRemovesThemAndLetsNoneStartOrFinish) {
