@@ -104,7 +104,7 @@ class Decider {
     const CopySettings& settings = c_.settings;
     auto reason =
         remake_rendition(target.present ? target.remembered : std::nullopt, c_.picture.stamp,
-                         {settings.quality, settings.keep_metadata, settings.force});
+                         RenditionHow{settings.quality, settings.keep_metadata}, settings.force);
     if (!reason) return;
     PictureReport& report = verdict_.report;
     if (target.present) {

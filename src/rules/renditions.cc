@@ -102,10 +102,9 @@ std::vector<RenditionPlan> plan_renditions(
 }
 
 std::optional<std::string> remake_rendition(const std::optional<RenditionFact>& remembered,
-                                            const FileStamp& source,
-                                            const RenditionSettings& settings) {
-  return remake_made_from(remembered, source,
-                          RenditionHow{settings.quality, settings.keep_metadata}, settings.force);
+                                            const FileStamp& source, const RenditionHow& how,
+                                            bool force) {
+  return remake_made_from(remembered, source, how, force);
 }
 
 }  // namespace ombrelta::copymaker

@@ -72,17 +72,10 @@ std::vector<RenditionPlan> plan_renditions(
     const std::function<bool(const std::string& name)>& ours,
     const std::function<bool(const std::string& source)>& animated = nullptr);
 
-// How renditions are made: what, when changed, makes them again.
-struct RenditionSettings {
-  int quality = 85;
-  bool keep_metadata = false;
-  bool force = false;
-};
-
 // Why a rendition is made (again), by remake_made_from with the run's
 // RenditionHow; nothing when up to date.
 std::optional<std::string> remake_rendition(const std::optional<RenditionFact>& remembered,
-                                            const FileStamp& source,
-                                            const RenditionSettings& settings);
+                                            const FileStamp& source, const RenditionHow& how,
+                                            bool force);
 
 }  // namespace ombrelta::copymaker

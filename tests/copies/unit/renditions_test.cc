@@ -154,15 +154,18 @@ TEST(Renditions, AnAnimationBecomesAGif) {
 TEST(Renditions, WhenOneIsMadeAgain) {
   const FileStamp source{7, 1000, 5000, 5000};
   const RenditionFact fact{"a.heic", 1000, 5000, 85, false, 300, 6000};
-  const RenditionSettings same{85, false, false};
-  EXPECT_FALSE(remake_rendition(fact, source, same));
-  EXPECT_FALSE(remake_rendition(fact, FileStamp{8, 1000, 5000, 9000}, same));  // inode, ctime
-  EXPECT_EQ(remake_rendition(std::nullopt, source, same), "missing");
-  EXPECT_EQ(remake_rendition(fact, source, {85, false, true}), "forced");
-  EXPECT_EQ(remake_rendition(fact, FileStamp{7, 1001, 5000, 5000}, same), "the source changed");
-  EXPECT_EQ(remake_rendition(fact, FileStamp{7, 1000, 5001, 5000}, same), "the source changed");
-  EXPECT_EQ(remake_rendition(fact, source, {90, false, false}), "other settings");
-  EXPECT_EQ(remake_rendition(fact, source, {85, true, false}), "other settings");
+  const RenditionHow same{85, false};
+  EXPECT_FALSE(remake_rendition(fact, source, same, false));
+  EXPECT_FALSE(
+      remake_rendition(fact, FileStamp{8, 1000, 5000, 9000}, same, false));  // inode, ctime
+  EXPECT_EQ(remake_rendition(std::nullopt, source, same, false), "missing");
+  EXPECT_EQ(remake_rendition(fact, source, same, true), "forced");
+  EXPECT_EQ(remake_rendition(fact, FileStamp{7, 1001, 5000, 5000}, same, false),
+            "the source changed");
+  EXPECT_EQ(remake_rendition(fact, FileStamp{7, 1000, 5001, 5000}, same, false),
+            "the source changed");
+  EXPECT_EQ(remake_rendition(fact, source, {90, false}, false), "other settings");
+  EXPECT_EQ(remake_rendition(fact, source, {85, true}, false), "other settings");
 }
 
 TEST(Renditions, WhenTheSourceIsGone) {
