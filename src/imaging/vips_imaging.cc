@@ -216,23 +216,19 @@ VImage decode_jpeg(int fd, const std::vector<Dimensions>& sizes) {
   return decoded.autorot();
 }
 
-// A source decoded whole into memory, with its own copy of its ICC profile:
-// the HEIF loader's profile is the decoder's memory, freed once the decode
-// is done, so that the profile read afterwards is whatever took its place
-// (the transform then fails on a "corrupt profile" and leaves the colours
-// as they were: Display P3 pixels taken for sRGB).
-VImage whole(const VImage& loaded) {
-  std::string profile;
-  if (loaded.get_typeof(VIPS_META_ICC_NAME) != 0) {
-    std::size_t length = 0;
-    const void* data = loaded.get_blob(VIPS_META_ICC_NAME, &length);
-    profile.assign(static_cast<const char*>(data), length);
-  }
-  VImage image = loaded.copy_memory();
-  if (!profile.empty()) {
-    vips_image_set_blob_copy(image.get_image(), VIPS_META_ICC_NAME, profile.data(), profile.size());
-  }
-  return image;
+// `image` with its own copy of its ICC profile, taken before anything is
+// decoded: the HEIF loader's profile is the decoder's memory, freed once
+// the decode is done, so that the profile read afterwards is whatever took
+// its place (the transform then fails on a "corrupt profile" and leaves the
+// colours as they were: Display P3 pixels taken for sRGB).
+VImage with_own_profile(const VImage& image) {
+  if (image.get_typeof(VIPS_META_ICC_NAME) == 0) return image;
+  std::size_t length = 0;
+  const void* data = image.get_blob(VIPS_META_ICC_NAME, &length);
+  const std::string profile(static_cast<const char*>(data), length);
+  VImage own = image.copy();
+  vips_image_set_blob_copy(own.get_image(), VIPS_META_ICC_NAME, profile.data(), profile.size());
+  return own;
 }
 
 // `image` turned upright by its EXIF orientation; `image` itself when it
@@ -259,16 +255,21 @@ VImage srgb_on_white(VImage image) {
 
 // The one decode of a rendition's source: whole, upright (a HEIF is by
 // its decoder, the others by their EXIF orientation), in 8-bit sRGB from
-// its embedded profile, transparency flattened onto white.
+// its embedded profile, transparency flattened onto white. An upright
+// source is converted row by row as it is decoded, into memory once; one
+// to be turned is decoded into memory first, as turning takes it whole.
 VImage decode_source(int fd, PictureFormat format) {
-  return srgb_on_white(upright(whole(load_source(source_of(fd), format))));
+  const VImage loaded = with_own_profile(load_source(source_of(fd), format));
+  if (orientation_of(loaded) == 1) return srgb_on_white(loaded);
+  return srgb_on_white(upright(loaded.copy_memory()));
 }
 
 // The one decode of an animated WebP rendered as a GIF: all its frames, one
 // under the other, each in 8-bit sRGB on white as a still source is; its
 // frames' times and loops kept for the GIF encoder.
 VImage decode_animation_source(int fd) {
-  return srgb_on_white(whole(VImage::webpload_source(source_of(fd), load_options()->set("n", -1))));
+  return srgb_on_white(
+      with_own_profile(VImage::webpload_source(source_of(fd), load_options()->set("n", -1))));
 }
 
 VImage load_animation(int fd) {
