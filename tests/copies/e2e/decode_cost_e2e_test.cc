@@ -45,16 +45,18 @@ TEST(DecodeCost, WithinAQuarterOfWhatTheDecodeTakes) {
     std::string picture;
     std::vector<std::string> sizes;  // the copies of the default sizes
     // The cost against what is taken: a rendition's source is taken at its
-    // costliest, 16 bits a band with alpha, which its header does not tell
-    // (an 8-bit PNG of 12 megapixels takes 95 to 103 MB of the 144 said).
+    // costliest, 16 bits a band with alpha and stored turned, which its
+    // header does not tell (an 8-bit PNG of 12 megapixels takes 95 to 103 MB
+    // of the 144 said; one stored upright is converted as it is decoded and
+    // takes less).
     double low = 0.75, high = 1.25;
   };
-  const std::vector<std::string> rendition = {"3000x2000", "1600x1067", "240x160"};
+  const std::vector<std::string> rendition = {"2000x3000", "1067x1600", "160x240"};
   const Case cases[] = {
       {"a photograph", dir / "photo.jpg", {"1600x1067", "240x160"}},
       {"a large GIF", dir / "large.gif", {"1200x1200", "160x160"}},
       {"an animation", dir / "animation.gif", {"160x160"}},
-      {"a 16-bit TIFF with alpha", dir / "source.tif", rendition, 1.0, 1.5},
+      {"a 16-bit TIFF with alpha, turned", dir / "source.tif", rendition, 1.0, 1.5},
   };
   make_jpeg(cases[0].picture, 6000, 4000);
   ombrelta::testing::write_file(cases[1].picture, ombrelta::testing::gif_claiming(6000, 6000, 1));
@@ -67,7 +69,8 @@ TEST(DecodeCost, WithinAQuarterOfWhatTheDecodeTakes) {
                               "' && vips resize photo.jpg deep.v 0.5 && vips bandjoin_const deep.v "
                               "alpha.v 255 && vips linear alpha.v deep.v 257 0 && vips cast deep.v "
                               "deep16.v ushort && vips copy deep16.v source.tif --interpretation "
-                              "rgb16 && rm alpha.v deep.v deep16.v";
+                              "rgb16 && rm alpha.v deep.v deep16.v && exiftool -q "
+                              "-overwrite_original -n -Orientation=6 source.tif";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   for (const Case& c : cases) {
     const Peak started = peak_of(c.picture, {});
