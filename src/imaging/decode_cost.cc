@@ -79,15 +79,16 @@ std::uint64_t gif_cost(const DecodeShape& shape, const std::vector<Dimensions>& 
 }
 
 // A source of a rendition, decoded whole: up to 16 bits a band with an
-// alpha band (its header does not say), held once, by the decoder (HEIF,
-// WebP) or to be turned upright (an EXIF orientation, which the header
-// does not tell either; an upright PNG or TIFF streams its rows and takes
-// less). What is made of it, upright, 8-bit sRGB on white, is held beside
-// it, with a byte a pixel for the library's buffers. Measured on 12-megapixel sources with the default
-// copies (peak resident memory less that of reading the header): 102 to
-// 110 MB for 8-bit PNG, TIFF, HEIC and AVIF and a 16-bit TIFF, 128 MB for
-// a WebP (its decoder keeps its own picture), 135 MB for a 16-bit TIFF
-// with alpha: this cost, 144 MB, is the most of them with a little over.
+// alpha band (its header does not say), held once, by its decoder (HEIF,
+// WebP) or to be turned upright (by an EXIF orientation, which the header
+// does not tell either). What is made of it, upright, 8-bit sRGB on white,
+// is held beside it, with a byte a pixel for the library's buffers.
+// Measured on 12-megapixel sources with the default copies (peak resident
+// memory less that of reading the header): 102 to 110 MB for 8-bit HEIC
+// and AVIF and for PNG and TIFF stored turned, 128 MB for a WebP, 135 MB
+// for a 16-bit TIFF with alpha stored turned: this cost, 144 MB, is the
+// most of them with a little over. A PNG or TIFF stored upright streams
+// its rows into what is made of it, and takes about half.
 constexpr std::uint64_t kSourcePixelBytes = 8;
 constexpr std::uint64_t kRenderedPixelBytes = 4;
 // Then, the source gone, the rendered picture and each copy as it is made:
