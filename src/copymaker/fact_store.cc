@@ -92,7 +92,8 @@ struct Line {
   HeaderFacts facts;
 };
 
-// The "NAME\tSOURCE" that ends the line of a file made from another.
+// The "NAME\tSOURCE" that ends the line of a file made from another (and
+// the "NAME\tWHY" of a video passed over).
 std::optional<std::pair<std::string, std::string>> name_and_source(std::string_view rest) {
   const std::size_t tab = rest.find('\t');
   if (tab == std::string_view::npos) return std::nullopt;
@@ -158,25 +159,68 @@ std::string made_from_line(char kind, const std::string& name, const MadeFrom<Ho
   return line + ' ' + how_text(fact.how) + ' ' + escaped(name) + '\t' + escaped(fact.source) + '\n';
 }
 
+// The "INODE SIZE MTIME CTIME " a line gives of a file's stamp.
+bool parse_stamp(std::string_view& line, FileStamp& stamp) {
+  return number(line, stamp.inode) && number(line, stamp.size) && number(line, stamp.mtime_ns) &&
+         number(line, stamp.ctime_ns);
+}
+
+std::string stamp_text(const FileStamp& stamp) {
+  std::string text;
+  for (const std::uint64_t n : {stamp.inode, stamp.size}) text += std::to_string(n) + ' ';
+  for (const std::int64_t n : {stamp.mtime_ns, stamp.ctime_ns}) text += std::to_string(n) + ' ';
+  return text;
+}
+
 // "m INODE SIZE MTIME CTIME NAME": an MP4 file of another looked into.
 std::optional<std::pair<std::string, FileStamp>> parse_mp4(std::string_view line) {
   if (!line.starts_with("m ")) return std::nullopt;
   line.remove_prefix(2);
   FileStamp stamp;
-  if (!number(line, stamp.inode) || !number(line, stamp.size) || !number(line, stamp.mtime_ns) ||
-      !number(line, stamp.ctime_ns)) {
-    return std::nullopt;
-  }
+  if (!parse_stamp(line, stamp)) return std::nullopt;
   auto name = unescaped(line);
   if (!name) return std::nullopt;
   return std::pair{std::move(*name), stamp};
 }
 
 std::string mp4_line(const std::string& name, const FileStamp& stamp) {
-  std::string line = "m";
-  for (const std::uint64_t n : {stamp.inode, stamp.size}) line += ' ' + std::to_string(n);
-  for (const std::int64_t n : {stamp.mtime_ns, stamp.ctime_ns}) line += ' ' + std::to_string(n);
-  return line + ' ' + escaped(name) + '\n';
+  return "m " + stamp_text(stamp) + escaped(name) + '\n';
+}
+
+struct PassedOverLine {
+  std::string name;
+  PassedOverWhen when;
+  std::string why;
+};
+
+// "o INODE SIZE MTIME CTIME BESIDE LIVE_PHOTOS MAX_PIXELS MAX_SECONDS
+// NAME\tWHY": a video passed over after its probe, BESIDE and LIVE_PHOTOS
+// 1 or 0, MAX_SECONDS as short as it reads back the same.
+std::optional<PassedOverLine> parse_passed_over(std::string_view line) {
+  if (!line.starts_with("o ")) return std::nullopt;
+  line.remove_prefix(2);
+  PassedOverLine fact;
+  int beside = 0, live_photos = 0;
+  if (!parse_stamp(line, fact.when.stamp) || !number(line, beside) || !number(line, live_photos) ||
+      !number(line, fact.when.max_pixels) || !number(line, fact.when.max_seconds)) {
+    return std::nullopt;
+  }
+  fact.when.beside_its_picture = beside != 0;
+  fact.when.live_photos = live_photos != 0;
+  auto named = name_and_source(line);
+  if (!named) return std::nullopt;
+  fact.name = std::move(named->first);
+  fact.why = std::move(named->second);
+  return fact;
+}
+
+std::string passed_over_line(const std::string& name, const PassedOverWhen& when,
+                             const std::string& why) {
+  char seconds[64];
+  const auto written = std::to_chars(seconds, seconds + sizeof seconds, when.max_seconds);
+  return "o " + stamp_text(when.stamp) + (when.beside_its_picture ? "1 " : "0 ") +
+         (when.live_photos ? "1 " : "0 ") + std::to_string(when.max_pixels) + ' ' +
+         std::string(seconds, written.ptr) + ' ' + escaped(name) + '\t' + escaped(why) + '\n';
 }
 
 // "p INODE SIZE MTIME CTIME FORMAT WIDTH HEIGHT FRAMES NAME" (c for a copy).
@@ -245,6 +289,7 @@ void FactStore::read(std::size_t folder, std::string_view text) {
   std::vector<std::pair<std::string, RenditionFact>> renditions;
   std::vector<std::pair<std::string, WebCopyFact>> web_copies;
   std::vector<std::pair<std::string, FileStamp>> mp4s;
+  std::vector<PassedOverLine> passed_over;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     if (auto rendition = parse_made_from<RenditionHow>(text.substr(0, end), 'r')) {
@@ -253,6 +298,8 @@ void FactStore::read(std::size_t folder, std::string_view text) {
       web_copies.push_back(std::move(*web_copy));
     } else if (auto mp4 = parse_mp4(text.substr(0, end))) {
       mp4s.push_back(std::move(*mp4));
+    } else if (auto passed = parse_passed_over(text.substr(0, end))) {
+      passed_over.push_back(std::move(*passed));
     } else if (auto fact = parse(text.substr(0, end))) {
       facts.push_back(std::move(*fact));
     } else {
@@ -264,6 +311,10 @@ void FactStore::read(std::size_t folder, std::string_view text) {
   for (auto& [name, fact] : renditions) known_renditions_.insert_or_assign(name, std::move(fact));
   for (auto& [name, fact] : web_copies) known_web_copies_.insert_or_assign(name, std::move(fact));
   for (auto& [name, stamp] : mp4s) known_mp4s_.insert_or_assign(name, stamp);
+  for (PassedOverLine& fact : passed_over) {
+    known_passed_over_.insert_or_assign(std::move(fact.name),
+                                        PassOver{fact.when, std::move(fact.why)});
+  }
   for (Line& fact : facts) {
     Facts& known = fact.kind == 'p' ? known_pictures_ : known_copies_.at(folder);
     known.insert_or_assign(std::move(fact.name), Fact{fact.stamp, fact.facts});
@@ -314,6 +365,9 @@ std::string FactStore::text(std::size_t folder) const {
   for (const auto& [name, fact] : kept_renditions_) text += made_from_line('r', name, fact);
   for (const auto& [name, fact] : kept_web_copies_) text += made_from_line('v', name, fact);
   for (const auto& [name, stamp] : kept_mp4s_) text += mp4_line(name, stamp);
+  for (const auto& [name, fact] : kept_passed_over_) {
+    text += passed_over_line(name, fact.when, fact.why);
+  }
   return text;
 }
 
@@ -348,6 +402,21 @@ bool FactStore::looked_into(const std::string& name, const FileStamp& stamp) {
 void FactStore::note_looked_into(const std::string& name, const FileStamp& stamp) {
   const std::lock_guard lock(mutex_);
   kept_mp4s_.insert_or_assign(name, stamp);
+}
+
+std::optional<std::string> FactStore::passed_over(const std::string& name,
+                                                  const PassedOverWhen& when) {
+  const std::lock_guard lock(mutex_);
+  const auto it = known_passed_over_.find(name);
+  if (it == known_passed_over_.end() || !(it->second.when == when)) return std::nullopt;
+  kept_passed_over_.insert_or_assign(name, it->second);
+  return it->second.why;
+}
+
+void FactStore::note_passed_over(const std::string& name, const PassedOverWhen& when,
+                                 const std::string& why) {
+  const std::lock_guard lock(mutex_);
+  kept_passed_over_.insert_or_assign(name, PassOver{when, why});
 }
 
 }  // namespace ombrelta::copymaker

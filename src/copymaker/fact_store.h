@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,19 @@ namespace ombrelta::copymaker {
 // file's stamp unchanged takes its facts from here instead of reading its
 // header, so a run with nothing to do reads no picture at all.
 inline constexpr std::string_view kFactFileName = ".ombrelta-copies";
+
+// What passing over a video after its probe depended on: the stamp of the
+// file probed, whether a picture of its stem stood beside it, and the
+// run's settings the decision reads. The same again, the video is passed
+// over again for the same reason.
+struct PassedOverWhen {
+  FileStamp stamp;
+  bool beside_its_picture = false;
+  bool live_photos = false;
+  std::uint64_t max_pixels = 0;
+  double max_seconds = 0;
+  friend bool operator==(const PassedOverWhen&, const PassedOverWhen&) = default;
+};
 
 // The remembered facts of one picture folder: of its pictures, the files
 // copies are made from, and of the files made from them in each copy folder
@@ -60,6 +74,13 @@ class FactStore {
   bool looked_into(const std::string& name, const FileStamp& stamp);
   void note_looked_into(const std::string& name, const FileStamp& stamp);
 
+  // The videos earlier runs probed and passed over, so that a run with
+  // nothing to do reads none of them: why `name` was passed over, when it
+  // was `when`; it is then kept for the next run.
+  std::optional<std::string> passed_over(const std::string& name, const PassedOverWhen& when);
+  void note_passed_over(const std::string& name, const PassedOverWhen& when,
+                        const std::string& why);
+
   // The fact file of copy folder `folder` for the next run: every picture
   // rendition and web copy kept, and the copies of that folder kept.
   std::string text(std::size_t folder) const;
@@ -70,6 +91,10 @@ class FactStore {
     HeaderFacts facts;
   };
   using Facts = std::map<std::string, Fact, std::less<>>;
+  struct PassOver {
+    PassedOverWhen when;
+    std::string why;
+  };
   static std::optional<HeaderFacts> take(const Facts& known, Facts& kept, const std::string& name,
                                          const FileStamp& stamp);
 
@@ -79,6 +104,7 @@ class FactStore {
   std::map<std::string, RenditionFact, std::less<>> known_renditions_, kept_renditions_;
   std::map<std::string, WebCopyFact, std::less<>> known_web_copies_, kept_web_copies_;
   std::map<std::string, FileStamp, std::less<>> known_mp4s_, kept_mp4s_;
+  std::map<std::string, PassOver, std::less<>> known_passed_over_, kept_passed_over_;
 };
 
 // The fact file of the copy folder `dir`, never read through a link; empty

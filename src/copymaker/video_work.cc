@@ -31,6 +31,13 @@ videos::VideoSettings video_settings(const CopySettings& settings) {
   return video;
 }
 
+// What passing over the video of `target` with the stamp `stamp` depends on.
+PassedOverWhen pass_over_when(const VideoTarget& target, const FileStamp& stamp,
+                              const CopySettings& settings) {
+  return PassedOverWhen{stamp, target.plan.beside_its_picture, settings.live_photos,
+                        settings.max_pixels, settings.max_video_seconds};
+}
+
 class VideoWork {
  public:
   VideoWork(ActiveFolder& folder, videos::VideoTools& tools, UnfinishedFiles& unfinished)
@@ -56,6 +63,16 @@ class VideoWork {
         remake_web_copy(plan.present ? target.remembered : std::nullopt, target.stamp,
                         web_copy_settings(settings_));
     if (!reason) return report;  // up to date
+    // Passed over after its probe by an earlier run, and nothing that
+    // decided it changed since: not read again.
+    if (!settings_.force) {
+      if (std::optional<std::string> why = folder_.facts().passed_over(
+              plan.source, pass_over_when(target, target.stamp, settings_))) {
+        report.outcome = PictureReport::Outcome::kPassedOver;
+        report.passed_over = std::move(*why);
+        return report;
+      }
+    }
     std::string why;
     const companion::UniqueFd source = companion::open_to_read(folder_.dir(), plan.source, why);
     if (!source) return fail(why);
@@ -68,6 +85,8 @@ class VideoWork {
     switch (decision.kind) {
       case videos::VideoDecision::Kind::kRefuse: return fail(decision.text);
       case videos::VideoDecision::Kind::kPassOver:
+        folder_.facts().note_passed_over(plan.source, pass_over_when(target, opened, settings_),
+                                         decision.text);
         report.outcome = PictureReport::Outcome::kPassedOver;
         report.passed_over = decision.text;
         return report;

@@ -14,8 +14,9 @@ namespace ombrelta::copymaker {
 // have gone, to work on.
 bool has_video_work(const FolderPlan& plan);
 
-// The videos of an open folder, one after another: each probed, decided
-// on and its web copy made by `tools` (written under an unfinished name in
+// The videos of an open folder, one after another: each probed (unless
+// the fact store remembers it passed over as it is), decided on and its web
+// copy made by `tools` (written under an unfinished name in
 // the folder, synced, renamed into place and remembered in the folder's
 // fact store), then the web copies whose videos have gone removed. Each
 // video's report goes to `report`, then one for the gone web copies (see

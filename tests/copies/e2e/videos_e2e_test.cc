@@ -144,8 +144,9 @@ TEST_F(Videos, APhonesFolder) {
               testing::colours(clips.sdr()).brightness, 12)
       << "of 255";
 
-  // Nothing changed: no ffmpeg is started (the live photo's clip is probed
-  // again for its length), and what was said of own.mp4 is not said again.
+  // Nothing changed: neither ffmpeg nor ffprobe is started (the live
+  // photo's clip is passed over as the fact files remember it), and what
+  // was said of own.mp4 is not said again.
   const std::string log = dir_ / "tools.log";
   put_stand_ins(dir_ / "bin", log);
   const RunResult second = run_copies(pics(), {"--copy", "thumbs=h40"});
@@ -153,10 +154,11 @@ TEST_F(Videos, APhonesFolder) {
   EXPECT_EQ(summary(second),
             "1 picture: 0 renditions made, 0 videos made, 0 copies made, 3 up to date, "
             "2 passed over, 0 failed");
-  EXPECT_FALSE(has(second.err, "own.mp4")) << second.err;
-  const std::string tools = exists(log) ? read_file(log) : "";
-  EXPECT_EQ(tools.find(" ffmpeg"), std::string::npos) << tools;
-  EXPECT_EQ(std::count(tools.begin(), tools.end(), '\n'), 1) << tools;
+  EXPECT_EQ(second.err,
+            "clip.mov: passed over: no web copy: clip.mp4 is there, not made by this program: "
+            "never replaced\n"
+            "IMG_0001.MOV: passed over: the motion of a live photo\n");
+  EXPECT_FALSE(exists(log)) << read_file(log);
 
   const RunResult live = run_copies(pics(), {"--copy", "thumbs=h40", "--live-photos"});
   EXPECT_EQ(live.status, 0) << live.err;

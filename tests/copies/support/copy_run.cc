@@ -17,6 +17,9 @@ class Recorder final : public copymaker::RunListener {
   void picture_done(const copymaker::PictureReport& report) override {
     run_.reports.push_back(report);
   }
+  void video_done(const copymaker::PictureReport& report) override {
+    run_.video_reports.push_back(report);
+  }
   void waiting(std::size_t) override { ++run_.waits; }
   void folder_done(std::size_t folder) override {
     const copymaker::FolderPlan& plan = run_.plans[folder];

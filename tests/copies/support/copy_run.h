@@ -13,6 +13,7 @@ namespace ombrelta::copies::testing {
 // The reports of one run, in the order of the pictures.
 struct CopyRun {
   std::vector<copymaker::PictureReport> reports;
+  std::vector<copymaker::PictureReport> video_reports;  // in the order done
   std::vector<copymaker::FolderPlan> plans;
   int waits = 0;
   // Each folder_done() call: the folder's path, how many of its pictures

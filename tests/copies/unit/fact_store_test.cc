@@ -94,6 +94,34 @@ TEST(FactStore, RemembersTheMp4FilesLookedInto) {
   }
 }
 
+// The videos passed over after their probes are remembered, in every copy
+// folder, with all their decision depended on.
+TEST(FactStore, RemembersTheVideosPassedOver) {
+  const PassedOverWhen when{kStamp, true, false, 200'000'000, 0.1 + 0.2};
+  FactStore first(2);
+  first.note_passed_over("IMG\t1.MOV", when, "the motion of a live photo");
+  for (const std::size_t folder : {0u, 1u}) {
+    FactStore next(2);
+    next.read(folder, first.text(folder));
+    for (auto change : {+[](PassedOverWhen& w) { ++w.stamp.ctime_ns; },
+                        +[](PassedOverWhen& w) { w.beside_its_picture = false; },
+                        +[](PassedOverWhen& w) { w.live_photos = true; },
+                        +[](PassedOverWhen& w) { --w.max_pixels; },
+                        +[](PassedOverWhen& w) { w.max_seconds = 0.3; }}) {
+      PassedOverWhen changed = when;
+      change(changed);
+      EXPECT_FALSE(next.passed_over("IMG\t1.MOV", changed));
+    }
+    EXPECT_EQ(next.passed_over("IMG\t1.MOV", when), "the motion of a live photo");
+    // Asked for by the next run, not by the one after it: then forgotten.
+    FactStore third(2);
+    third.read(folder, next.text(folder));
+    FactStore fourth(2);
+    fourth.read(folder, third.text(folder));
+    EXPECT_FALSE(fourth.passed_over("IMG\t1.MOV", when));
+  }
+}
+
 // Any change of size, times or file makes the header worth reading again.
 TEST(FactStore, AChangedFileIsNotKnown) {
   FactStore first(1);
@@ -145,6 +173,8 @@ TEST(FactStore, TrustsNothingOfAStrangeFile) {
       good + "r 1 2 3 4 85 a.jpg\ta.png\n",         // a number missing
       good + "v 1 2 3 4 23 1920 1080 0 a.mp4\n",    // a web copy without its video
       good + "v 1 2 3 4 23 1920 0 a.mp4\ta.mov\n",  // a number missing
+      good + "o 1 2 3 4 1 0 200 3600 a.mov\n",      // a video passed over without why
+      good + "o 1 2 3 4 1 0 200 a.mov\twhy\n",      // a number missing
       // Another version: version 1 had no frames, a later one is not this program's.
       "ombrelta-copies header facts 1\n" + good.substr(good.find('\n') + 1),
       "ombrelta-copies header facts 3\n" + good.substr(good.find('\n') + 1),

@@ -580,5 +580,71 @@ TEST_F(CopyRunTest, AVideoStartsBesidePicturesOnlyWithProcessorsForBoth) {
   }
 }
 
+// A video tool that finds every video a 2-second clip, counts its probes
+// and writes "web copy" as the web copy.
+class ShortClips final : public videos::VideoTools {
+ public:
+  videos::ProbeOutcome probe(int, std::stop_token) override {
+    ++probes;
+    videos::VideoFacts facts;
+    facts.seconds = 2;
+    facts.video.emplace();
+    facts.video->width = 640;
+    facts.video->height = 480;
+    return {videos::Ending::kDone, facts, ""};
+  }
+  videos::TranscodeOutcome transcode(int, int output, const videos::WebCopyPlan&,
+                                     const videos::ProgressReport&, std::stop_token) override {
+    const bool written = write(output, "web copy", 8) == 8;
+    return {written ? videos::Ending::kDone : videos::Ending::kFailed, "not written"};
+  }
+  videos::TranscodeOutcome animate(int, int, const videos::AnimationPlan&,
+                                   std::stop_token) override {
+    return {videos::Ending::kFailed, "not made by the test"};
+  }
+  int probes = 0;
+};
+
+// The motion of a live photo is probed once: the next runs pass it over
+// again from the fact files, until the clip changes, a run is forced, or
+// live photos are made.
+TEST_F(CopyRunTest, ALivePhotosMotionIsProbedOnce) {
+  picture("IMG_0001.jpg", fake_picture("jpeg", 2000, 1333));
+  picture("IMG_0001.MOV", "a clip");
+  ShortClips tools;
+  const struct {
+    const char* what;
+    bool touch, force, live_photos;
+    int probes;
+  } runs[] = {
+      {"first", false, false, false, 1},
+      {"nothing changed", false, false, false, 1},
+      {"the clip touched", true, false, false, 2},
+      {"nothing changed again", false, false, false, 2},
+      {"forced", false, true, false, 3},
+      {"live photos", false, false, true, 4},
+  };
+  for (const auto& step : runs) {
+    SCOPED_TRACE(step.what);
+    if (step.touch) set_mtime(pics("IMG_0001.MOV"), 1'000'000'100);
+    copymaker::CopySettings settings = settings_of({"thumbs=h160"});
+    settings.force = step.force;
+    settings.live_photos = step.live_photos;
+    const CopyRun done = run_copies({pics()}, settings, imaging_, &tools);
+    EXPECT_EQ(tools.probes, step.probes);
+    Strings passed_over;
+    for (const PictureReport& report : done.video_reports) {
+      if (!report.passed_over.empty()) passed_over.push_back(report.passed_over);
+    }
+    if (step.live_photos) {
+      EXPECT_TRUE(passed_over.empty());
+      EXPECT_EQ(read_file(pics("IMG_0001.mp4")), "web copy");
+    } else {
+      EXPECT_EQ(passed_over, Strings{"the motion of a live photo"});
+      EXPECT_FALSE(exists(pics("IMG_0001.mp4")));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ombrelta::copies::testing
