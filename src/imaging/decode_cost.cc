@@ -83,10 +83,10 @@ std::uint64_t gif_cost(const DecodeShape& shape, const std::vector<Dimensions>& 
 // WebP) or to be turned upright (by an EXIF orientation, which the header
 // does not tell either). What is made of it, upright, 8-bit sRGB on white,
 // is held beside it, with a byte a pixel for the library's buffers.
-// Measured on 12-megapixel sources with the default copies (peak resident
-// memory less that of reading the header): 102 to 110 MB for 8-bit HEIC
-// and AVIF and for PNG and TIFF stored turned, 128 MB for a WebP, 135 MB
-// for a 16-bit TIFF with alpha stored turned: this cost, 144 MB, is the
+// Measured on 12-megapixel sources with the default copies, each held
+// whole (peak resident memory less that of reading the header): 102 to
+// 110 MB for 8-bit PNG, TIFF, HEIC and AVIF and a 16-bit TIFF, 128 MB for
+// a WebP, 135 MB for a 16-bit TIFF with alpha: this cost, 144 MB, is the
 // most of them with a little over. A PNG or TIFF stored upright streams
 // its rows into what is made of it, and takes about half.
 constexpr std::uint64_t kSourcePixelBytes = 8;
