@@ -231,10 +231,6 @@ VImage with_own_profile(const VImage& image) {
   return own;
 }
 
-// `image` turned upright by its EXIF orientation; `image` itself when it
-// is upright already.
-VImage upright(const VImage& image) { return orientation_of(image) == 1 ? image : image.autorot(); }
-
 // `image` in memory, in 8-bit sRGB from its embedded profile, its
 // transparency flattened onto white; `image` itself, not copied again, when
 // it is in memory and so already.
@@ -261,7 +257,7 @@ VImage srgb_on_white(VImage image) {
 VImage decode_source(int fd, PictureFormat format) {
   const VImage loaded = with_own_profile(load_source(source_of(fd), format));
   if (orientation_of(loaded) == 1) return srgb_on_white(loaded);
-  return srgb_on_white(upright(loaded.copy_memory()));
+  return srgb_on_white(loaded.copy_memory().autorot());
 }
 
 // The one decode of an animated WebP rendered as a GIF: all its frames, one
